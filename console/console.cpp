@@ -1,0 +1,288 @@
+#include "console/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace zolt {
+
+namespace {
+// Between waits, the view is brought up to date at most this often, so that fast runs are
+// not slowed by terminal output.
+constexpr nanos SHOW_INTERVAL = std::chrono::microseconds(8333);
+// How long a mouse poll that follows another fruitless one may wait for input.
+constexpr nanos IDLE_POLL_WAIT = std::chrono::milliseconds(20);
+}  // namespace
+
+std::int16_t console::probe_display() {
+  busy();
+  return dev_.has_tall_display() ? 1 : 0;
+}
+
+void console::set_text_mode() {
+  busy();
+  screen_.set_mode(25);
+  changed();
+}
+
+void console::set_tall_mode() {
+  busy();
+  if (!mode.is_ega) return;
+  screen_.set_mode(screen::MAX_LINES);
+  changed();
+}
+
+void console::clear_screen(std::uint8_t attr) {
+  set_cursor(0, 0);
+  write_char_attr(' ', attr, static_cast<std::uint16_t>(mode.row_limit * screen::COLUMNS));
+  set_cursor(1, 0);
+}
+
+void console::set_cursor(int row, int col) {
+  busy();
+  screen_.set_cursor_pos(row & 0xFF, col & 0xFF);
+  changed();
+}
+
+void console::write_char_attr(std::uint8_t ch, std::uint8_t attr, std::uint16_t count) {
+  busy();
+  const int start = screen_.cursor_row() * screen::COLUMNS + screen_.cursor_col();
+  for (int i = 0; i < count; ++i)
+    screen_.put(start + i, {ch, attr});
+  changed();
+}
+
+void console::ring_bell() {
+  busy();
+  dev_.bell();
+}
+
+void console::wait_ticks(std::int32_t n) {
+  busy();
+  if (n <= 0) return;
+  present();
+  const nanos end = time_of_tick(ticks_at(dev_.now()) + n);
+  while (dev_.now() < end)
+    wait_for_input(end);
+}
+
+// Keyboard ---------------------------------------------------------------------------------
+
+void console::control_break() {
+  // DOS ends a program whose console read meets Ctrl-C; 130 is how a shell reports that.
+  throw program_exit{130};
+}
+
+std::int16_t console::key_waiting() {
+  busy();
+  take_input();
+  present_now_and_then();
+  if (pending_scan_) return 0xFF;
+  if (keys_.empty()) return 0;
+  if (keys_.front().ch == KEY_CTRL_C) control_break();
+  return 0xFF;
+}
+
+key_event console::next_key() {
+  while (true) {
+    take_input();
+    if (!keys_.empty()) {
+      const key_event k = keys_.front();
+      keys_.pop_front();
+      return k;
+    }
+    wait_for_input(NO_DEADLINE);
+  }
+}
+
+std::uint8_t console::read_key_echo() {
+  busy();
+  std::uint8_t ch;
+  if (pending_scan_) {
+    ch = *pending_scan_;
+    pending_scan_.reset();
+  } else {
+    const key_event k = next_key();
+    if (k.ch == KEY_CTRL_C) control_break();
+    if (k.ch == 0) pending_scan_ = k.scan;
+    ch = k.ch;
+  }
+  teletype(ch);
+  return ch;
+}
+
+void console::discard_key() {
+  if (key_waiting()) read_key_echo();
+}
+
+std::uint8_t console::read_key() {
+  busy();
+  return next_key().ch;
+}
+
+// Console output stream --------------------------------------------------------------------
+
+void console::line_feed() {
+  const int row = screen_.cursor_row();
+  if (row == screen_.lines() - 1) {
+    // The new line takes the attribute found at the cursor, as the PC's teletype does.
+    const int col = std::min(screen_.cursor_col(), screen::COLUMNS - 1);
+    screen_.scroll_up(screen_.at(row, col).attr);
+  } else if (row < 0xFF) {
+    screen_.set_cursor_pos(row + 1, screen_.cursor_col());
+  }
+}
+
+void console::teletype(std::uint8_t c) {
+  changed();
+  switch (c) {
+    case 7:
+      dev_.bell();
+      return;
+    case 8:
+      if (screen_.cursor_col() > 0)
+        screen_.set_cursor_pos(screen_.cursor_row(),
+                               std::min(screen_.cursor_col(), screen::COLUMNS) - 1);
+      return;
+    case 9:
+      do
+        teletype(' ');
+      while (screen_.cursor_col() % 8 != 0 && screen_.cursor_col() < screen::COLUMNS);
+      return;
+    case 10:
+      line_feed();
+      return;
+    case 13:
+      screen_.set_cursor_pos(screen_.cursor_row(), 0);
+      return;
+    default:
+      break;
+  }
+  // A character written in the last column leaves the cursor just behind it; the wrap
+  // happens with the next character, so a cell drawn in the bottom-right corner does not
+  // scroll the screen.
+  if (screen_.cursor_col() >= screen::COLUMNS) {
+    screen_.set_cursor_pos(screen_.cursor_row(), 0);
+    line_feed();
+  }
+  const int row = screen_.cursor_row(), col = screen_.cursor_col();
+  if (row < screen::MAX_LINES) screen_.at(row, col) = {c, STREAM_ATTR};
+  screen_.set_cursor_pos(row, col + 1);
+}
+
+void console::put_char(std::uint8_t c) {
+  busy();
+  if (c == '\n') teletype('\r');
+  teletype(c);
+}
+
+void console::print(std::string_view text) {
+  for (char c : text)
+    put_char(static_cast<std::uint8_t>(c));
+}
+
+void console::printf(const char* format, ...) {
+  char small[256];
+  std::va_list args;
+  va_start(args, format);
+  std::va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  if (n < 0) {
+    va_end(again);
+    return;
+  }
+  if (static_cast<std::size_t>(n) < sizeof small) {
+    va_end(again);
+    print(std::string_view(small, static_cast<std::size_t>(n)));
+    return;
+  }
+  std::string big(static_cast<std::size_t>(n) + 1, '\0');
+  std::vsnprintf(big.data(), big.size(), format, again);
+  va_end(again);
+  print(std::string_view(big.data(), static_cast<std::size_t>(n)));
+}
+
+// Mouse ------------------------------------------------------------------------------------
+
+void console::mouse_call(mouse_regs& regs) {
+  const std::uint16_t function = regs.ax;
+  if (!dev_.has_mouse()) {
+    regs = {};
+    if (function == 0) mouse_present_ = 0;
+    return;
+  }
+  const bool poll = function == 3 || function == 6;
+  if (poll) {
+    // The editor and the picker poll in tight loops; once two polls in a row have found
+    // nothing new, wait a little for input instead of spinning.
+    const bool fresh = take_input() || !mouse_reports_.empty();
+    if (fresh) {
+      idle_polls_ = 0;
+    } else if (++idle_polls_ >= 2) {
+      wait_for_input(dev_.now() + IDLE_POLL_WAIT);
+      if (!mouse_reports_.empty()) idle_polls_ = 0;
+    }
+    present_now_and_then();
+  } else {
+    busy();
+  }
+  for (const mouse_event& e : mouse_reports_)
+    mouse_.apply(e);
+  mouse_reports_.clear();
+  mouse_.call(regs, screen_.lines());
+  if (function == 0) mouse_present_ = static_cast<std::int16_t>(regs.ax);
+  if (mouse_.overlay() != shown_pointer_) changed();
+}
+
+void console::mouse_call(std::uint16_t& ax, std::uint16_t& bx, std::uint16_t& cx,
+                         std::uint16_t& dx) {
+  mouse_regs regs{ax, bx, cx, dx};
+  mouse_call(regs);
+  ax = regs.ax;
+  bx = regs.bx;
+  cx = regs.cx;
+  dx = regs.dx;
+}
+
+// Input and the view -----------------------------------------------------------------------
+
+void console::absorb(std::vector<input_event>& events) {
+  for (const input_event& e : events) {
+    if (const auto* k = std::get_if<key_event>(&e))
+      keys_.push_back(*k);
+    else
+      mouse_reports_.push_back(std::get<mouse_event>(e));
+  }
+  events.clear();
+}
+
+bool console::take_input() {
+  dev_.wait_input(nanos{0}, scratch_);
+  const bool any = !scratch_.empty();
+  absorb(scratch_);
+  return any;
+}
+
+void console::wait_for_input(nanos deadline) {
+  present();
+  dev_.wait_input(deadline, scratch_);
+  absorb(scratch_);
+}
+
+void console::present() {
+  const std::optional<pointer_overlay> pointer = mouse_.overlay();
+  if (!dirty_ && pointer == shown_pointer_) return;
+  dev_.show(screen_, pointer);
+  shown_pointer_ = pointer;
+  dirty_ = false;
+  last_present_ = dev_.now();
+}
+
+void console::present_now_and_then() {
+  if (!dirty_ && mouse_.overlay() == shown_pointer_) return;
+  if (dev_.now() - last_present_ >= SHOW_INTERVAL) present();
+}
+
+}  // namespace zolt

@@ -1,0 +1,120 @@
+// The PC services the program calls: display probe and text modes, clearing, the hardware
+// cursor, characters with an attribute, the console output stream, the bell, the timer pause,
+// the keyboard (BIOS and DOS reads) and the mouse driver. They act on the screen model and
+// reach the outside world only through a device, which shows the model before every wait.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "console/device.h"
+#include "console/mouse_driver.h"
+#include "console/screen.h"
+
+namespace zolt {
+
+// The display mode of one main cycle: is_ega when the display can show 43 lines, and the
+// last grid row a generation evaluates (the screen then has row_limit - 1 lines).
+struct display_mode {
+  std::int16_t is_ega = 0;
+  std::int16_t row_limit = 26;
+
+  static display_mode from_probe(std::int16_t is_ega) {
+    return {is_ega, static_cast<std::int16_t>(is_ega ? 44 : 26)};
+  }
+};
+
+// The attribute of text written through the console output stream: bright white on blue,
+// legible on the blue fill of every ordinary screen.
+inline constexpr std::uint8_t STREAM_ATTR = 0x1F;
+
+// Keys the program names.
+inline constexpr std::uint8_t KEY_CTRL_C = 3;
+
+class console {
+ public:
+  explicit console(device& dev) : dev_(dev) {}
+
+  // Set by the main cycle at the start of every cycle; read by the services below.
+  display_mode mode;
+
+  // 1 when the display can show 80 x 43, else 0.
+  std::int16_t probe_display();
+  // 80 x 25 text mode; blanks the screen in 0x07, cursor home.
+  void set_text_mode();
+  // 80 x 43 text mode when mode.is_ega, blanking as set_text_mode; nothing otherwise.
+  void set_tall_mode();
+  // Cursor home, row_limit x 80 blanks in attr from there, cursor to row 1, column 0.
+  void clear_screen(std::uint8_t attr);
+  // Moves the hardware cursor; only the low 8 bits of each reach the screen, and a row
+  // below the last line hides the cursor.
+  void set_cursor(int row, int col);
+  // Writes ch count times in attr from the cursor on, in reading order; the cursor stays.
+  void write_char_attr(std::uint8_t ch, std::uint8_t attr, std::uint16_t count);
+  void ring_bell();
+  // Pauses n timer ticks (none for n <= 0): between n - 1 and n tick periods. Input that
+  // arrives meanwhile is kept.
+  void wait_ticks(std::int32_t n);
+
+  // DOS console input. Each ends the program with status 130 when it meets Ctrl-C.
+  // Nonzero when a keystroke is pending; consumes nothing.
+  std::int16_t key_waiting();
+  // Waits for a keystroke and echoes it at the cursor; a key without a character gives 0,
+  // and the next call gives its scan code.
+  std::uint8_t read_key_echo();
+  // Reads and drops one pending keystroke (echoed), if there is one.
+  void discard_key();
+  // BIOS keyboard read: waits for a keystroke, no echo; 0 for a key without a character.
+  std::uint8_t read_key();
+
+  // The console output stream: characters land at the cursor in STREAM_ATTR and advance
+  // it; "\n" is carriage return and line feed; output past the last line scrolls.
+  void put_char(std::uint8_t c);
+  void print(std::string_view text);
+  void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  // The mouse driver, function number in regs.ax.
+  void mouse_call(mouse_regs& regs);
+  void mouse_call(std::uint16_t& ax, std::uint16_t& bx, std::uint16_t& cx, std::uint16_t& dx);
+  // The answer of the latest reset (function 0): nonzero when a driver was found.
+  std::int16_t mouse_present() const { return mouse_present_; }
+
+  // The screen as the program has drawn it.
+  const screen& view() const { return screen_; }
+  // Shows the screen now if anything changed since it was last shown.
+  void present();
+
+ private:
+  void teletype(std::uint8_t c);
+  void line_feed();
+  void changed() { dirty_ = true; }
+  // Takes what the device has without waiting; returns true when anything arrived.
+  bool take_input();
+  // Waits for input until deadline, showing the screen first.
+  void wait_for_input(nanos deadline);
+  void absorb(std::vector<input_event>& events);
+  // Shows the screen if something changed and the last show is long enough ago.
+  void present_now_and_then();
+  key_event next_key();
+  [[noreturn]] void control_break();
+  // Any service but a mouse poll ends a run of idle polls.
+  void busy() { idle_polls_ = 0; }
+
+  device& dev_;
+  screen screen_;
+  mouse_driver mouse_;
+  std::int16_t mouse_present_ = 0;
+  std::deque<key_event> keys_;
+  std::deque<mouse_event> mouse_reports_;
+  std::optional<std::uint8_t> pending_scan_;
+  std::vector<input_event> scratch_;
+  bool dirty_ = true;
+  std::optional<pointer_overlay> shown_pointer_;
+  nanos last_present_{0};
+  int idle_polls_ = 0;
+};
+
+}  // namespace zolt

@@ -1,0 +1,70 @@
+// The narrow interface between the program and the outside world: the view of the screen
+// model, keys and mouse reports, the bell and the clock. The terminal device implements it
+// over a real terminal; the scripted device plays it back in tests with a virtual clock.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "console/screen.h"
+#include "console/ticks.h"
+
+namespace zolt {
+
+// One keystroke as the PC keyboard gives it: ch 0 means a key without a character, whose
+// scan code then tells which key it was.
+struct key_event {
+  std::uint8_t ch = 0;
+  std::uint8_t scan = 0;
+  friend bool operator==(const key_event&, const key_event&) = default;
+};
+
+// The mouse as one report leaves it: the cell under the pointer and the buttons held
+// (bit 0 left, bit 1 right, bit 2 middle).
+struct mouse_event {
+  int col = 0;
+  int row = 0;
+  std::uint16_t buttons = 0;
+  friend bool operator==(const mouse_event&, const mouse_event&) = default;
+};
+
+using input_event = std::variant<key_event, mouse_event>;
+
+// The mouse driver's software text pointer, drawn over the view: the cell under it shows
+// (cell word AND screen_mask) XOR pointer_mask, the cell word being attribute * 256 + character.
+struct pointer_overlay {
+  int row = 0;
+  int col = 0;
+  std::uint16_t screen_mask = 0x77FF;
+  std::uint16_t pointer_mask = 0x7700;
+  friend bool operator==(const pointer_overlay&, const pointer_overlay&) = default;
+};
+
+inline constexpr nanos NO_DEADLINE = nanos::max();
+
+class device {
+ public:
+  virtual ~device() = default;
+
+  // Time since the program started, from a steady clock.
+  virtual nanos now() = 0;
+  // Appends the input that has arrived, in order. Waits until some arrives or the clock
+  // reaches deadline; returns at once when input is already there or deadline has passed.
+  virtual void wait_input(nanos deadline, std::vector<input_event>& out) = 0;
+  // Shows the model's visible lines, with the pointer drawn over them when there is one.
+  virtual void show(const screen& model, const std::optional<pointer_overlay>& pointer) = 0;
+  virtual void bell() = 0;
+  // True when the display can show 80 columns by 43 lines.
+  virtual bool has_tall_display() = 0;
+  // True when the terminal reports the mouse.
+  virtual bool has_mouse() = 0;
+};
+
+// Thrown to end the program with an exit status; unwinding restores the terminal.
+struct program_exit {
+  int status;
+};
+
+}  // namespace zolt

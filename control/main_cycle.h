@@ -1,0 +1,14 @@
+// The program's outer cycle: set up the display and an empty colony, obtain a starting
+// pattern, run it, and ask whether to run again.
+#pragma once
+
+#include "colony/colony.h"
+#include "console/console.h"
+
+namespace zolt {
+
+// Runs cycles until the user declines another run; returns the exit status (0). Other
+// ends of the program leave by program_exit.
+int main_cycle(console& con, colony& col);
+
+}  // namespace zolt

@@ -1,0 +1,441 @@
+#include "terminal/input_parser.h"
+
+#include <array>
+#include <limits>
+
+#include "terminal/cp437.h"
+
+namespace zolt::term {
+namespace {
+
+constexpr std::uint8_t ESC = 0x1B;
+
+// PC scan codes of the keys without a character.
+constexpr std::uint8_t SCAN_TAB = 0x0F;
+constexpr std::uint8_t SCAN_F1 = 0x3B;
+constexpr std::uint8_t SCAN_F6 = 0x40;
+constexpr std::uint8_t SCAN_HOME = 0x47;
+constexpr std::uint8_t SCAN_UP = 0x48;
+constexpr std::uint8_t SCAN_PGUP = 0x49;
+constexpr std::uint8_t SCAN_LEFT = 0x4B;
+constexpr std::uint8_t SCAN_RIGHT = 0x4D;
+constexpr std::uint8_t SCAN_END = 0x4F;
+constexpr std::uint8_t SCAN_DOWN = 0x50;
+constexpr std::uint8_t SCAN_PGDN = 0x51;
+constexpr std::uint8_t SCAN_INS = 0x52;
+constexpr std::uint8_t SCAN_DEL = 0x53;
+
+// The scan code of the US-layout key that types each ASCII code; control codes take the
+// key of their letter, as Ctrl-letter does on the PC.
+constexpr std::array<std::uint8_t, 128> ASCII_SCAN = [] {
+  std::array<std::uint8_t, 128> t{};
+  const auto row = [&t](std::string_view keys, int first) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      t[static_cast<unsigned char>(keys[i])] = static_cast<std::uint8_t>(first + i);
+    }
+  };
+  row("1234567890-=", 0x02);
+  row("!@#$%^&*()_+", 0x02);
+  row("qwertyuiop[]", 0x10);
+  row("QWERTYUIOP{}", 0x10);
+  row("asdfghjkl;'`", 0x1E);
+  row("ASDFGHJKL:\"~", 0x1E);
+  row("\\zxcvbnm,./", 0x2B);
+  row("|ZXCVBNM<>?", 0x2B);
+  row(" ", 0x39);
+  for (int c = 1; c <= 26; ++c)
+    t[c] = t['a' + c - 1];
+  t[0x08] = 0x0E;  // Backspace
+  t[0x09] = SCAN_TAB;
+  t[0x0D] = 0x1C;  // Enter
+  t[ESC] = 0x01;
+  t[0x1C] = 0x2B;  // Ctrl-backslash
+  t[0x1D] = 0x1B;  // Ctrl-]
+  t[0x1E] = 0x07;  // Ctrl-^, on the 6 key
+  t[0x1F] = 0x0C;  // Ctrl-_, on the minus key
+  return t;
+}();
+
+constexpr key_input ESC_KEY{ESC, ASCII_SCAN[ESC]};
+
+key_input ascii_key(std::uint8_t b) {
+  // DEL is what most terminals send for Backspace.
+  if (b == 0x7F) b = 0x08;
+  // Ctrl-@ is a key without a character on the PC, as Ctrl-2.
+  if (b == 0x00) return key_input{0, 0x03};
+  return key_input{b, ASCII_SCAN[b]};
+}
+
+std::uint8_t byte_at(std::string_view s, std::size_t i) {
+  return static_cast<std::uint8_t>(s[i]);
+}
+
+// The outcome of parsing one input from the start of the pending bytes.
+enum class status {
+  done,        // used bytes were taken, whatever they produced
+  incomplete,  // the bytes so far are the start of an input; wait for more
+  overlong,    // an escape sequence reached MAX_SEQUENCE: used bytes dropped, skip its rest
+};
+struct step {
+  status what;
+  std::size_t used;
+};
+constexpr step done(std::size_t used) {
+  return {status::done, used};
+}
+constexpr step INCOMPLETE{status::incomplete, 0};
+
+// An escape sequence shaped as ECMA-48 has it: parameter bytes 0x30-0x3F, intermediate bytes
+// 0x20-0x2F, a final byte 0x40-0x7E.
+struct sequence {
+  std::string_view params;
+  std::string_view intermediates;
+  char final;
+};
+
+// Scans a sequence whose parameters start at s[start] and sets seq once it is complete. A
+// byte out of place ends it malformed: the bytes before it are dropped, and it is parsed
+// afresh, since it is most likely a key typed after a broken sequence.
+step scan_sequence(std::string_view s, std::size_t start, std::optional<sequence>& seq) {
+  std::size_t params_end = std::string_view::npos;
+  for (std::size_t i = start;; ++i) {
+    if (i >= input_parser::MAX_SEQUENCE) return {status::overlong, i};
+    if (i == s.size()) return INCOMPLETE;
+    const std::uint8_t b = byte_at(s, i);
+    const bool in_params = params_end == std::string_view::npos;
+    if (b >= 0x30 && b <= 0x3F && in_params) continue;
+    if (in_params) params_end = i;
+    if (b >= 0x20 && b <= 0x2F) continue;
+    if (b >= 0x40 && b <= 0x7E) {
+      seq = sequence{s.substr(start, params_end - start), s.substr(params_end, i - params_end),
+                     static_cast<char>(b)};
+      return done(i + 1);
+    }
+    return done(i);
+  }
+}
+
+// Decimal parameters separated by ';'. A field may be empty.
+constexpr std::size_t MAX_PARAMS = 16;
+struct parameters {
+  std::array<std::optional<int>, MAX_PARAMS> field{};
+  std::size_t count = 0;
+};
+
+// None when the parameters are not plain decimal ones (private markers, sub-parameters) or
+// too many to mean anything to us. Values saturate rather than overflow.
+std::optional<parameters> parse_parameters(std::string_view s) {
+  parameters p;
+  if (s.empty()) return p;
+  p.count = 1;
+  for (const char c : s) {
+    if (c == ';') {
+      if (p.count == MAX_PARAMS) return std::nullopt;
+      ++p.count;
+    } else if (c >= '0' && c <= '9') {
+      const int digit = c - '0';
+      const int v = p.field[p.count - 1].value_or(0);
+      constexpr int MAX = std::numeric_limits<int>::max();
+      p.field[p.count - 1] = v > (MAX - digit) / 10 ? MAX : v * 10 + digit;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return p;
+}
+
+key_input function_key(std::uint8_t scan) {
+  return key_input{0, scan};
+}
+
+// Keys named by the final byte of a CSI or SS3 sequence; the modifier parameters, if any,
+// are ignored. Lower-case a-d are rxvt's shifted and control arrows.
+std::optional<std::uint8_t> final_byte_key(char f) {
+  switch (f) {
+    case 'A':
+    case 'a':
+      return SCAN_UP;
+    case 'B':
+    case 'b':
+      return SCAN_DOWN;
+    case 'C':
+    case 'c':
+      return SCAN_RIGHT;
+    case 'D':
+    case 'd':
+      return SCAN_LEFT;
+    case 'H':
+      return SCAN_HOME;
+    case 'F':
+      return SCAN_END;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return static_cast<std::uint8_t>(SCAN_F1 + (f - 'P'));
+    default:
+      return std::nullopt;
+  }
+}
+
+// Keys of the VT form CSI n ~.
+std::optional<std::uint8_t> numbered_key(int n) {
+  switch (n) {
+    case 1:
+    case 7:
+      return SCAN_HOME;
+    case 2:
+      return SCAN_INS;
+    case 3:
+      return SCAN_DEL;
+    case 4:
+    case 8:
+      return SCAN_END;
+    case 5:
+      return SCAN_PGUP;
+    case 6:
+      return SCAN_PGDN;
+    default:
+      break;
+  }
+  if (n >= 11 && n <= 15) return static_cast<std::uint8_t>(SCAN_F1 + (n - 11));
+  if (n >= 17 && n <= 21) return static_cast<std::uint8_t>(SCAN_F6 + (n - 17));
+  return std::nullopt;
+}
+
+// The numeric keypad in application mode sends SS3 sequences; the PC gives its characters
+// with the keypad's own scan codes, as with Num Lock on.
+std::optional<key_input> keypad_key(char f) {
+  constexpr std::array<std::uint8_t, 10> DIGIT_SCAN = {0x52, 0x4F, 0x50, 0x51, 0x4B,
+                                                       0x4C, 0x4D, 0x47, 0x48, 0x49};
+  switch (f) {
+    case 'M':
+      return key_input{'\r', 0x1C};
+    case 'X':
+      return key_input{'=', 0x0D};
+    case 'j':
+      return key_input{'*', 0x37};
+    case 'k':
+      return key_input{'+', 0x4E};
+    case 'l':
+      return key_input{',', 0x33};
+    case 'm':
+      return key_input{'-', 0x4A};
+    case 'n':
+      return key_input{'.', 0x53};
+    case 'o':
+      return key_input{'/', 0x35};
+    default:
+      break;
+  }
+  if (f >= 'p' && f <= 'y') {
+    const int digit = f - 'p';
+    return key_input{static_cast<std::uint8_t>('0' + digit), DIGIT_SCAN[digit]};
+  }
+  return std::nullopt;
+}
+
+// cb is the button code without its offset, x and y the 1-based cell. The wheel (64) and
+// the extra buttons (128) never press a button: they report where the pointer is.
+mouse_input decode_mouse(int cb, int x, int y, bool sgr, bool sgr_release) {
+  using action = mouse_input::action;
+  const int low = cb & 3;
+  const int button = low == 3 ? -1 : low;
+  mouse_input m{action::motion, -1, x - 1, y - 1};
+  if ((cb & (64 | 128)) != 0) return m;
+  if ((cb & 32) != 0) {
+    m.button = button;
+  } else if (sgr ? sgr_release : low == 3) {
+    m.what = action::release;
+    m.button = button;
+  } else if (button >= 0) {
+    m.what = action::press;
+    m.button = button;
+  }
+  return m;
+}
+
+// SGR form, params after '<': Cb;Cx;Cy, with M for press or motion and m for release.
+void sgr_mouse(std::string_view params, char final, std::vector<input>& out) {
+  const auto p = parse_parameters(params);
+  if (!p || p->count != 3 || !p->field[0] || !p->field[1] || !p->field[2]) return;
+  const int x = *p->field[1];
+  const int y = *p->field[2];
+  if (x < 1 || y < 1) return;
+  out.push_back(decode_mouse(*p->field[0], x, y, true, final == 'm'));
+}
+
+void csi_sequence(const sequence& seq, std::vector<input>& out) {
+  if (!seq.intermediates.empty()) return;
+  if (seq.params.starts_with('<')) {
+    if (seq.final == 'M' || seq.final == 'm') sgr_mouse(seq.params.substr(1), seq.final, out);
+    return;
+  }
+  const auto p = parse_parameters(seq.params);
+  if (!p) return;
+  // rxvt ends modified keys with ^ or @ where others use ~.
+  if (seq.final == '~' || seq.final == '^' || seq.final == '@') {
+    if (p->count == 0 || !p->field[0]) return;
+    if (const auto scan = numbered_key(*p->field[0])) out.push_back(function_key(*scan));
+    return;
+  }
+  if (seq.final == 'Z') {  // Shift-Tab
+    out.push_back(function_key(SCAN_TAB));
+    return;
+  }
+  if (const auto scan = final_byte_key(seq.final)) out.push_back(function_key(*scan));
+}
+
+void ss3_sequence(const sequence& seq, std::vector<input>& out) {
+  if (!seq.intermediates.empty() || !parse_parameters(seq.params)) return;
+  if (const auto key = keypad_key(seq.final)) {
+    out.push_back(*key);
+  } else if (const auto scan = final_byte_key(seq.final)) {
+    out.push_back(function_key(*scan));
+  }
+}
+
+// X10 form: ESC [ M and three raw bytes, each offset by 32. They are taken whatever their
+// value, so that a report never leaves stray bytes behind.
+step x10_mouse(std::string_view s, std::vector<input>& out) {
+  constexpr std::size_t LENGTH = 6;
+  if (s.size() < LENGTH) return INCOMPLETE;
+  const int cb = byte_at(s, 3) - 32;
+  const int x = byte_at(s, 4) - 32;
+  const int y = byte_at(s, 5) - 32;
+  if (cb >= 0 && x >= 1 && y >= 1) out.push_back(decode_mouse(cb, x, y, false, false));
+  return done(LENGTH);
+}
+
+// The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
+step linux_function_key(std::string_view s, std::vector<input>& out) {
+  if (s.size() < 4) return INCOMPLETE;
+  const std::uint8_t f = byte_at(s, 3);
+  if (f < 0x40 || f > 0x7E) return done(3);
+  if (f >= 'A' && f <= 'E')
+    out.push_back(function_key(static_cast<std::uint8_t>(SCAN_F1 + (f - 'A'))));
+  return done(4);
+}
+
+step escape(std::string_view s, std::vector<input>& out) {
+  if (s.size() < 2) return INCOMPLETE;
+  const std::uint8_t introducer = byte_at(s, 1);
+  if (introducer == '[') {
+    if (s.size() < 3) return INCOMPLETE;
+    if (s[2] == 'M') return x10_mouse(s, out);
+    if (s[2] == '[') return linux_function_key(s, out);
+    std::optional<sequence> seq;
+    const step result = scan_sequence(s, 2, seq);
+    if (seq) csi_sequence(*seq, out);
+    return result;
+  }
+  if (introducer == 'O') {
+    std::optional<sequence> seq;
+    const step result = scan_sequence(s, 2, seq);
+    if (seq) ss3_sequence(*seq, out);
+    return result;
+  }
+  // ESC before anything else is the Esc key; the next byte is parsed on its own.
+  out.push_back(ESC_KEY);
+  return done(1);
+}
+
+void typed_character(char32_t u, std::vector<input>& out) {
+  const int code = unicode_to_cp437(u);
+  if (code >= 0) out.push_back(key_input{static_cast<std::uint8_t>(code), 0});
+}
+
+// One UTF-8 character; malformed bytes produce nothing, and a byte that cannot continue the
+// character is parsed afresh.
+step utf8_character(std::string_view s, std::vector<input>& out) {
+  const std::uint8_t lead = byte_at(s, 0);
+  std::size_t length = 0;
+  char32_t u = 0;
+  // The allowed range of the second byte excludes overlong forms, surrogates and code
+  // points above U+10FFFF.
+  std::uint8_t low = 0x80;
+  std::uint8_t high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    u = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    u = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    u = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return done(1);
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i == s.size()) return INCOMPLETE;
+    const std::uint8_t b = byte_at(s, i);
+    if (b < low || b > high) return done(i);
+    low = 0x80;
+    high = 0xBF;
+    u = (u << 6) | (b & 0x3F);
+  }
+  typed_character(u, out);
+  return done(length);
+}
+
+step parse_one(std::string_view s, bool utf8, std::vector<input>& out) {
+  const std::uint8_t b = byte_at(s, 0);
+  if (b == ESC) return escape(s, out);
+  if (b < 0x80) {
+    out.push_back(ascii_key(b));
+    return done(1);
+  }
+  if (utf8) return utf8_character(s, out);
+  typed_character(b, out);  // Latin-1 bytes are their own code points
+  return done(1);
+}
+
+}  // namespace
+
+input_parser::input_parser(bool utf8) : utf8_(utf8) {}
+
+void input_parser::feed(std::string_view bytes, clock::time_point now, std::vector<input>& out) {
+  expire(now, out);
+  if (bytes.empty()) return;
+  last_byte_ = now;
+  pending_.append(bytes);
+  std::string_view rest = pending_;
+  while (!rest.empty()) {
+    if (skipping_) {
+      // The rest of an overlong sequence: up to its final byte, or a byte that cannot belong.
+      const std::uint8_t b = byte_at(rest, 0);
+      if (b >= 0x20 && b <= 0x3F) {
+        rest.remove_prefix(1);
+        continue;
+      }
+      skipping_ = false;
+      if (b >= 0x40 && b <= 0x7E) rest.remove_prefix(1);
+      continue;
+    }
+    const step result = parse_one(rest, utf8_, out);
+    if (result.what == status::incomplete) break;
+    if (result.what == status::overlong) skipping_ = true;
+    rest.remove_prefix(result.used);
+  }
+  pending_.erase(0, pending_.size() - rest.size());
+}
+
+std::optional<input_parser::clock::time_point> input_parser::deadline() const {
+  if (pending_.empty() && !skipping_) return std::nullopt;
+  return last_byte_ + ESCAPE_DELAY;
+}
+
+void input_parser::expire(clock::time_point now, std::vector<input>& out) {
+  const auto due = deadline();
+  if (!due || now < *due) return;
+  if (pending_.size() == 1 && byte_at(pending_, 0) == ESC) out.push_back(ESC_KEY);
+  pending_.clear();
+  skipping_ = false;
+}
+
+}  // namespace zolt::term

@@ -1,0 +1,75 @@
+// Turns the bytes a terminal in raw mode sends into PC keystrokes and mouse reports: control
+// characters, the escape sequences of cursor and function keys (xterm, VT, rxvt and Linux
+// console forms), SGR and X10 mouse reports, and UTF-8 or Latin-1 text mapped to code page
+// 437. Bytes may arrive split anywhere; an ESC or a sequence left unfinished waits for a
+// short escape delay before it is resolved.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace zolt::term {
+
+// A keystroke as the PC keyboard gives it: ch is the character (code page 437), scan the
+// PC scan code of the key (US layout). ch 0 is a key without a character, such as an arrow
+// or a function key; keys typed as text with no key of their own give scan 0.
+struct key_input {
+  std::uint8_t ch = 0;
+  std::uint8_t scan = 0;
+  friend bool operator==(const key_input&, const key_input&) = default;
+};
+
+struct mouse_input {
+  enum class action { press, release, motion };
+  action what = action::motion;
+  // 0 left, 1 middle, 2 right; -1 when unknown (an X10 release, motion with no button held,
+  // the wheel).
+  int button = -1;
+  // The cell under the pointer, 0-based. It may lie outside the screen.
+  int col = 0;
+  int row = 0;
+  friend bool operator==(const mouse_input&, const mouse_input&) = default;
+};
+
+using input = std::variant<key_input, mouse_input>;
+
+class input_parser {
+ public:
+  using clock = std::chrono::steady_clock;
+
+  // How long a lone ESC or an unfinished sequence waits for the rest of its bytes.
+  static constexpr std::chrono::milliseconds ESCAPE_DELAY{25};
+  // The longest escape sequence kept; the rest of a longer one is skipped without keeping it.
+  static constexpr std::size_t MAX_SEQUENCE = 64;
+
+  // utf8: the terminal sends UTF-8; otherwise bytes from 0x80 up are Latin-1.
+  explicit input_parser(bool utf8);
+
+  // Parses bytes read at time now and appends the complete inputs to out, in order. What
+  // was pending from earlier and whose deadline had passed by now is resolved first.
+  void feed(std::string_view bytes, clock::time_point now, std::vector<input>& out);
+
+  // The time at which what is pending (a lone ESC, an unfinished sequence or character) is
+  // to be resolved; none when nothing is pending.
+  std::optional<clock::time_point> deadline() const;
+
+  // Resolves what is pending when its deadline has passed by now: a lone ESC becomes the Esc
+  // key, the bytes of an unfinished sequence are dropped.
+  void expire(clock::time_point now, std::vector<input>& out);
+
+ private:
+  bool utf8_;
+  // Bytes of the one input not complete yet; never longer than MAX_SEQUENCE.
+  std::string pending_;
+  // Inside an overlong escape sequence whose start has been dropped.
+  bool skipping_ = false;
+  clock::time_point last_byte_{};
+};
+
+}  // namespace zolt::term

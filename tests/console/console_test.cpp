@@ -1,0 +1,314 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include "console/scripted_device.h"
+#include "tests/support/screen_text.h"
+
+namespace zolt {
+namespace {
+
+using testing::row_text;
+
+struct console_fixture : ::testing::Test {
+  scripted_device dev;
+  console con{dev};
+
+  void tall() {
+    con.mode = display_mode::from_probe(1);
+    con.set_tall_mode();
+  }
+  bool all_cells(int lines, screen_cell want) const {
+    for (int r = 0; r < lines; ++r)
+      for (int c = 0; c < screen::COLUMNS; ++c)
+        if (!(con.view().at(r, c) == want)) return false;
+    return true;
+  }
+};
+
+TEST_F(console_fixture, probe_answers_from_the_display) {
+  EXPECT_EQ(con.probe_display(), 1);
+  dev.set_tall_display(false);
+  EXPECT_EQ(con.probe_display(), 0);
+}
+
+TEST_F(console_fixture, clear_screen_blanks_every_visible_line_and_parks_the_cursor) {
+  tall();
+  con.print("junk");
+  con.clear_screen(0x11);
+  EXPECT_EQ(con.view().lines(), 43);
+  EXPECT_TRUE(all_cells(43, {' ', 0x11}));
+  EXPECT_EQ(con.view().cursor_row(), 1);
+  EXPECT_EQ(con.view().cursor_col(), 0);
+
+  // The list screen: 25 lines while row_limit is 44 writes past the screen, harmlessly.
+  con.set_text_mode();
+  con.clear_screen(0x13);
+  EXPECT_EQ(con.view().lines(), 25);
+  EXPECT_TRUE(all_cells(25, {' ', 0x13}));
+}
+
+TEST_F(console_fixture, tall_mode_without_ega_changes_nothing) {
+  con.mode = display_mode::from_probe(0);
+  con.set_text_mode();
+  con.clear_screen(0x11);
+  con.set_cursor(5, 7);
+  con.print("x");
+  const screen before = con.view();
+  con.set_tall_mode();
+  EXPECT_EQ(con.view(), before);
+}
+
+TEST_F(console_fixture, set_cursor_keeps_the_low_eight_bits_and_a_low_row_hides_it) {
+  con.set_cursor(256 + 3, 512 + 9);
+  EXPECT_EQ(con.view().cursor_row(), 3);
+  EXPECT_EQ(con.view().cursor_col(), 9);
+  EXPECT_TRUE(con.view().cursor_visible());
+  con.set_cursor(26, 1);
+  EXPECT_FALSE(con.view().cursor_visible());
+  const screen before = con.view();
+  con.put_char('x');  // written off the screen: nothing visible changes
+  for (int r = 0; r < 25; ++r)
+    EXPECT_EQ(row_text(con.view(), r), row_text(before, r));
+}
+
+TEST_F(console_fixture, write_char_attr_runs_in_reading_order_and_leaves_the_cursor) {
+  con.set_cursor(3, 78);
+  con.write_char_attr(0xCD, 0x1C, 5);
+  EXPECT_EQ(con.view().at(3, 78), (screen_cell{0xCD, 0x1C}));
+  EXPECT_EQ(con.view().at(3, 79), (screen_cell{0xCD, 0x1C}));
+  EXPECT_EQ(con.view().at(4, 2), (screen_cell{0xCD, 0x1C}));
+  EXPECT_EQ(con.view().at(4, 3).ch, ' ');
+  EXPECT_EQ(con.view().cursor_row(), 3);
+  EXPECT_EQ(con.view().cursor_col(), 78);
+}
+
+TEST_F(console_fixture, stream_writes_at_the_cursor_in_its_own_attribute) {
+  con.clear_screen(0x11);
+  con.set_cursor(2, 5);
+  con.printf("%s Y/N %d\n", "Again?", 7);
+  EXPECT_EQ(row_text(con.view(), 2), "     Again? Y/N 7");
+  EXPECT_EQ(con.view().at(2, 5).attr, STREAM_ATTR);
+  EXPECT_EQ(con.view().at(2, 4).attr, 0x11);
+  EXPECT_EQ(con.view().cursor_row(), 3);
+  EXPECT_EQ(con.view().cursor_col(), 0);
+}
+
+TEST_F(console_fixture, stream_wraps_and_scrolls_like_the_teletype) {
+  con.clear_screen(0x11);
+  // Wrap from the last column to the next line.
+  con.set_cursor(1, 78);
+  con.print("abc");
+  EXPECT_EQ(con.view().at(1, 79).ch, 'b');
+  EXPECT_EQ(con.view().at(2, 0).ch, 'c');
+  // A character in the bottom-right corner does not scroll; the next one does.
+  con.set_cursor(24, 79);
+  con.put_char('*');
+  EXPECT_EQ(con.view().at(24, 79).ch, '*');
+  EXPECT_EQ(con.view().at(1, 79).ch, 'b');
+  con.put_char('z');
+  EXPECT_EQ(con.view().at(23, 79).ch, '*');
+  EXPECT_EQ(con.view().at(24, 0).ch, 'z');
+  EXPECT_EQ(con.view().at(0, 79).ch, 'b');
+  // A new line on the last line scrolls too.
+  con.set_cursor(24, 0);
+  con.print("end\n");
+  EXPECT_EQ(row_text(con.view(), 23), "end");
+  EXPECT_EQ(con.view().cursor_row(), 24);
+}
+
+TEST_F(console_fixture, bell_changes_nothing_on_the_screen) {
+  const screen before = con.view();
+  con.ring_bell();
+  EXPECT_EQ(dev.bells(), 1);
+  EXPECT_EQ(con.view(), before);
+}
+
+TEST_F(console_fixture, wait_ticks_lasts_between_n_minus_one_and_n_periods) {
+  struct row {
+    nanos start;
+    std::int32_t n;
+  };
+  const nanos tick = time_of_tick(1);
+  for (const row& r : {row{nanos{0}, 10}, row{tick / 2, 10}, row{time_of_tick(5) - nanos{1}, 1},
+                       row{time_of_tick(1'000'000) + nanos{7}, 255}}) {
+    SCOPED_TRACE(r.start.count());
+    scripted_device d;
+    console c(d);
+    d.advance(r.start);
+    c.wait_ticks(r.n);
+    const nanos took = d.now() - r.start;
+    EXPECT_GT(took, (r.n - 1) * time_of_tick(1) - nanos{2});
+    EXPECT_LE(took, r.n * time_of_tick(1) + nanos{1});
+    EXPECT_EQ(ticks_at(d.now()), ticks_at(r.start) + r.n);
+  }
+  for (std::int32_t n : {0, -1, -100000}) {
+    const nanos before = dev.now();
+    con.wait_ticks(n);
+    EXPECT_EQ(dev.now(), before);
+  }
+  EXPECT_TRUE(dev.waits().empty());
+}
+
+TEST_F(console_fixture, keys_typed_during_a_pause_wait_in_order) {
+  dev.at_tick(2).key('a').at_tick(3).key('b');
+  con.wait_ticks(10);
+  EXPECT_EQ(ticks_at(dev.now()), 10);
+  EXPECT_NE(con.key_waiting(), 0);
+  EXPECT_EQ(con.read_key(), 'a');
+  EXPECT_EQ(con.read_key(), 'b');
+  EXPECT_EQ(con.key_waiting(), 0);
+}
+
+TEST_F(console_fixture, the_screen_is_shown_before_every_wait) {
+  con.clear_screen(0x11);
+  con.print("shown?");
+  dev.at(std::chrono::seconds(1)).key('k');
+  EXPECT_EQ(con.read_key(), 'k');
+  ASSERT_TRUE(dev.shown());
+  EXPECT_EQ(row_text(*dev.shown(), 1), "shown?");
+
+  con.print(" again");
+  con.wait_ticks(1);
+  EXPECT_EQ(row_text(*dev.shown(), 1), "shown? again");
+}
+
+TEST_F(console_fixture, read_key_echo_echoes_and_splits_keys_without_a_character) {
+  dev.key('q').special_key(0x48).key('\r');
+  con.set_cursor(1, 1);
+  EXPECT_EQ(con.read_key_echo(), 'q');
+  EXPECT_EQ(con.read_key_echo(), 0);
+  EXPECT_NE(con.key_waiting(), 0);  // the scan code is still to come
+  EXPECT_EQ(con.read_key_echo(), 0x48);
+  EXPECT_EQ(row_text(con.view(), 1), std::string(" q\0H", 4));  // the 0 echoes as a blank cell
+  EXPECT_EQ(con.read_key_echo(), '\r');                         // a carriage return echoes as one
+  EXPECT_EQ(con.view().cursor_col(), 0);
+}
+
+TEST_F(console_fixture, read_key_is_silent_and_gives_zero_for_keys_without_a_character) {
+  dev.special_key(0x50).key(3);
+  const screen before = con.view();
+  EXPECT_EQ(con.read_key(), 0);
+  EXPECT_EQ(con.read_key(), KEY_CTRL_C);  // the BIOS read takes Ctrl-C as a key
+  EXPECT_EQ(con.view(), before);
+}
+
+TEST_F(console_fixture, discard_key_drops_at_most_one_typed_ahead_key) {
+  con.set_cursor(1, 0);
+  con.discard_key();  // nothing pending: returns without waiting
+  EXPECT_TRUE(dev.waits().empty());
+  dev.keys("xy");
+  con.discard_key();
+  EXPECT_EQ(row_text(con.view(), 1), "x");
+  EXPECT_EQ(con.read_key_echo(), 'y');
+}
+
+TEST_F(console_fixture, ctrl_c_at_a_dos_read_ends_the_program) {
+  using op = void (*)(console&);
+  const op ops[] = {[](console& c) { c.key_waiting(); }, [](console& c) { c.read_key_echo(); },
+                    [](console& c) { c.discard_key(); }};
+  for (op f : ops) {
+    scripted_device d;
+    console c(d);
+    d.key(KEY_CTRL_C);
+    try {
+      f(c);
+      ADD_FAILURE() << "Ctrl-C did not end the program";
+    } catch (const program_exit& e) {
+      EXPECT_EQ(e.status, 130);
+    }
+  }
+}
+
+// Mouse driver -----------------------------------------------------------------------------
+
+mouse_regs call(console& c, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
+                std::uint16_t dx = 0) {
+  mouse_regs r{ax, bx, cx, dx};
+  c.mouse_call(r);
+  return r;
+}
+
+TEST_F(console_fixture, mouse_reset_tells_whether_there_is_a_driver) {
+  EXPECT_EQ(con.mouse_present(), 0);
+  EXPECT_NE(call(con, 0).ax, 0);
+  EXPECT_NE(con.mouse_present(), 0);
+
+  scripted_device none({.tall_display = true, .mouse = false});
+  console c(none);
+  EXPECT_EQ(call(c, 0).ax, 0);
+  EXPECT_EQ(c.mouse_present(), 0);
+  EXPECT_EQ(call(c, 3).bx, 0);
+}
+
+TEST_F(console_fixture, mouse_position_is_in_eighths_of_a_cell_and_kept_in_range) {
+  call(con, 0);
+  dev.mouse(10, 3);
+  mouse_regs s = call(con, 3);
+  EXPECT_EQ(s.cx, 80);
+  EXPECT_EQ(s.dx, 24);
+
+  call(con, 8, 0, 8, 341);  // rows 1 to 42: row 0 is out of reach
+  dev.mouse(10, 0);
+  EXPECT_EQ(call(con, 3).dx, 8);
+  call(con, 4, 0, 4, 4);  // placing is clamped as well
+  s = call(con, 3);
+  EXPECT_EQ(s.cx, 4);
+  EXPECT_EQ(s.dx, 8);
+  call(con, 7, 0, 24, 96);
+  dev.mouse(79, 5);
+  EXPECT_EQ(call(con, 3).cx, 96);
+
+  call(con, 0);  // the reset gives back the whole screen
+  dev.mouse(79, 24);
+  s = call(con, 3);
+  EXPECT_EQ(s.cx, 79 * 8);
+  EXPECT_EQ(s.dx, 24 * 8);
+}
+
+TEST_F(console_fixture, mouse_counts_left_releases_until_asked) {
+  call(con, 0);
+  dev.mouse(5, 5, 1).mouse(5, 5, 0).mouse(6, 5, 1).mouse(7, 6, 0).mouse(7, 6, 2);
+  const mouse_regs r = call(con, 6);
+  EXPECT_EQ(r.ax, 2);  // the right button is down now
+  EXPECT_EQ(r.bx, 2);
+  EXPECT_EQ(r.cx, 7 * 8);
+  EXPECT_EQ(r.dx, 6 * 8);
+  EXPECT_EQ(call(con, 6).bx, 0);
+  EXPECT_EQ(call(con, 3).bx, 2);
+}
+
+TEST_F(console_fixture, text_pointer_shows_at_zero_and_is_drawn_by_the_device) {
+  call(con, 0);
+  dev.mouse(3, 4);
+  call(con, 10, 0, 0x77FF, 0x7700);
+  call(con, 3);
+  con.present();
+  EXPECT_FALSE(dev.shown_pointer());  // hidden after the reset
+  call(con, 1);
+  con.present();
+  ASSERT_TRUE(dev.shown_pointer());
+  EXPECT_EQ(*dev.shown_pointer(), (pointer_overlay{4, 3, 0x77FF, 0x7700}));
+  EXPECT_EQ(con.view().at(4, 3).attr, 0x07);  // the model's cell is untouched
+  call(con, 2);
+  call(con, 2);
+  call(con, 1);
+  con.present();
+  EXPECT_FALSE(dev.shown_pointer());  // two hides need two shows
+}
+
+TEST_F(console_fixture, idle_mouse_polls_wait_but_a_poll_after_other_work_does_not) {
+  call(con, 0);
+  for (int i = 0; i < 5; ++i)
+    call(con, 3);
+  EXPECT_FALSE(dev.waits().empty());
+  const std::size_t waits = dev.waits().size();
+  for (int i = 0; i < 5; ++i) {
+    con.set_cursor(1, 1);
+    call(con, 3);
+  }
+  EXPECT_EQ(dev.waits().size(), waits);
+}
+
+}  // namespace
+}  // namespace zolt

@@ -1,0 +1,168 @@
+#include "control/run_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/scripted_device.h"
+#include "tests/support/screen_text.h"
+
+namespace zolt {
+namespace {
+
+using std::chrono::seconds;
+using testing::row_text;
+
+// The program's parts over a scripted device whose clock starts at 0, with the display set
+// up as a main cycle does.
+struct rig {
+  scripted_device dev;
+  console con{dev};
+  colony col{con};
+
+  explicit rig(int is_ega = 1) {
+    con.mode = display_mode::from_probe(static_cast<std::int16_t>(is_ega));
+    con.set_text_mode();
+    col.init_grid();
+    con.set_tall_mode();
+    con.clear_screen(0x11);
+  }
+  void blinker() {
+    col.toggle_cell(20, 30);
+    col.toggle_cell(20, 31);
+    col.toggle_cell(20, 32);
+  }
+  std::string row(int r) const { return row_text(con.view(), r); }
+};
+
+TEST(run_loop, an_empty_grid_dies_out_after_one_generation) {
+  for (int is_ega : {1, 0}) {
+    SCOPED_TRACE(is_ega);
+    rig t(is_ega);
+    const run_state run = run_colony(t.con, t.col);
+    EXPECT_EQ(run.generation, 1u);
+    EXPECT_EQ(t.row(0), std::string(70, ' ') + "Gen.    1");
+    t.dev.at(seconds(5)).key('n');
+    EXPECT_FALSE(end_of_run(t.con, t.col));
+    const int last = t.col.row_limit() - 2;
+    EXPECT_EQ(t.row(last - 1), "     This colony has died out.");
+    EXPECT_EQ(t.row(last), "     Would you like to run ZOLT again? Y/N n");
+  }
+}
+
+TEST(run_loop, a_still_life_stops_after_one_generation_without_the_message) {
+  rig t;
+  for (auto [r, c] : {std::pair{20, 20}, {20, 21}, {21, 20}, {21, 21}})
+    t.col.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
+  EXPECT_EQ(run_colony(t.con, t.col).generation, 1u);
+  t.dev.at(seconds(5)).key('y');
+  EXPECT_TRUE(end_of_run(t.con, t.col));
+  EXPECT_EQ(t.row(41), "");
+  EXPECT_EQ(t.row(42), "     Would you like to run ZOLT again? Y/N y");
+}
+
+TEST(run_loop, speed_keys_change_the_pause_within_its_limits) {
+  struct row {
+    std::string keys;  // read one per generation; the last one stops the run
+    int pause;
+  };
+  const row rows[] = {
+      {std::string(15, '>') + "q", 250},
+      {std::string(16, '>') + "q", 255},
+      {std::string(16, '.') + "<q", 239},
+      {"<q", 0},
+      {"<<q", 0},
+      {",>q", 16},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.keys);
+    rig t;
+    t.blinker();
+    t.dev.keys(r.keys);
+    const run_state run = run_colony(t.con, t.col);
+    EXPECT_EQ(run.pause_ticks, r.pause);
+    EXPECT_EQ(run.generation, r.keys.size());
+    // Each generation paused as long as the keys before it said.
+    int pause = 10;
+    std::int64_t ticks = 0;
+    for (char k : r.keys.substr(0, r.keys.size() - 1)) {
+      ticks += pause;
+      pause = (k == '>' || k == '.') ? std::min(pause + 16, 255) : std::max(pause - 16, 0);
+    }
+    ticks += pause;
+    EXPECT_EQ(ticks_at(t.dev.now()), ticks);
+  }
+}
+
+TEST(run_loop, a_speed_key_does_not_keep_a_dying_colony_going) {
+  rig t;
+  t.col.toggle_cell(20, 20);
+  t.dev.key('>');
+  EXPECT_EQ(run_colony(t.con, t.col).generation, 1u);
+}
+
+TEST(run_loop, the_stop_key_is_echoed_at_line_one_and_stays) {
+  rig t;
+  t.blinker();
+  t.dev.key('x');
+  run_colony(t.con, t.col);
+  t.dev.at(seconds(100)).key('n');
+  EXPECT_FALSE(end_of_run(t.con, t.col));
+  EXPECT_EQ(t.con.view().at(1, 1).ch, 'x');
+}
+
+TEST(run_loop, mouse_buttons_are_compared_as_a_whole_word) {
+  struct row {
+    std::uint16_t buttons;
+    bool stops;
+    int pause;
+  };
+  // The button stays held; '>' is read in the first generation and 'q' in the second.
+  // The right button's stop holds although '>' still changes the pause.
+  for (const row& r : {row{2, true, 26}, row{1, false, 0}, row{3, false, 26}, row{4, false, 26}}) {
+    SCOPED_TRACE(r.buttons);
+    rig t;
+    t.blinker();
+    mouse_regs reset{0};
+    t.con.mouse_call(reset);
+    t.dev.mouse(5, 5, r.buttons).key('>').at_tick(15).key('q');
+    const run_state run = run_colony(t.con, t.col);
+    EXPECT_EQ(run.generation, r.stops ? 1u : 2u);
+    EXPECT_EQ(run.pause_ticks, r.pause);
+  }
+}
+
+TEST(run_loop, without_a_reset_the_buttons_are_not_read) {
+  rig t;
+  t.blinker();
+  t.dev.mouse(5, 5, 2).at_tick(15).key('q');
+  EXPECT_EQ(run_colony(t.con, t.col).generation, 2u);
+}
+
+TEST(run_loop, the_counter_ends_by_the_last_column) {
+  struct row {
+    std::uint32_t generations;
+    std::string text;
+  };
+  for (const row& r : {row{10000, "Gen. 10000"}, row{100000, "Gen. 100000"}}) {
+    SCOPED_TRACE(r.generations);
+    rig t;
+    t.blinker();
+    // The stop key arrives during the last generation's pause.
+    t.dev.at_tick(10 * static_cast<std::int64_t>(r.generations) - 5).key('q');
+    EXPECT_EQ(run_colony(t.con, t.col).generation, r.generations);
+    EXPECT_EQ(t.row(0), std::string(80 - r.text.size(), ' ') + r.text);
+  }
+}
+
+TEST(run_loop, the_run_again_prompt_echoes_refused_keys_and_waits) {
+  rig t;
+  t.con.set_cursor(42, 5);
+  t.dev.keys("a").at(seconds(1)).keys("?xY");
+  EXPECT_TRUE(ask_yes_no(t.con, "Would you like to run ZOLT again?"));
+  // "a" was typed before the prompt showed and is dropped, echoed like any key.
+  EXPECT_EQ(t.row(42), "     Would you like to run ZOLT again? Y/N a?xY");
+}
+
+}  // namespace
+}  // namespace zolt

@@ -1,0 +1,297 @@
+#include "terminal/input_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace zolt::term {
+namespace {
+
+using namespace std::chrono_literals;
+using clock = input_parser::clock;
+using action = mouse_input::action;
+using inputs = std::vector<input>;
+
+constexpr clock::time_point T0{};
+
+constexpr std::uint8_t UP = 0x48, DOWN = 0x50, LEFT = 0x4B, RIGHT = 0x4D, HOME = 0x47, END = 0x4F,
+                       PGUP = 0x49, PGDN = 0x51, INS = 0x52, DEL = 0x53, F1 = 0x3B, F4 = 0x3E,
+                       F5 = 0x3F, F6 = 0x40, F10 = 0x44, TAB = 0x0F;
+
+input key(std::uint8_t ch, std::uint8_t scan) {
+  return key_input{ch, scan};
+}
+input text(std::uint8_t ch) {
+  return key_input{ch, 0};
+}  // typed, with no key of its own
+input fkey(std::uint8_t scan) {
+  return key_input{0, scan};
+}
+const input ESC = key(27, 0x01);
+const input ENTER = key(13, 0x1C);
+input press(int button, int col, int row) {
+  return mouse_input{action::press, button, col, row};
+}
+input release(int button, int col, int row) {
+  return mouse_input{action::release, button, col, row};
+}
+input motion(int button, int col, int row) {
+  return mouse_input{action::motion, button, col, row};
+}
+
+std::string describe_one(const input& in) {
+  char buf[64];
+  if (const auto* k = std::get_if<key_input>(&in)) {
+    std::snprintf(buf, sizeof buf, "key ch=%02X scan=%02X", k->ch, k->scan);
+  } else {
+    const auto& m = std::get<mouse_input>(in);
+    const char* what = m.what == action::press     ? "press"
+                       : m.what == action::release ? "release"
+                                                   : "motion";
+    std::snprintf(buf, sizeof buf, "%s button %d at col %d row %d", what, m.button, m.col, m.row);
+  }
+  return buf;
+}
+
+std::vector<std::string> describe(const std::vector<input>& ins) {
+  std::vector<std::string> out;
+  for (const input& in : ins)
+    out.push_back(describe_one(in));
+  return out;
+}
+
+std::string shown(std::string_view bytes) {
+  std::string s;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F) {
+      s += c;
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", b);
+      s += buf;
+    }
+  }
+  return s;
+}
+
+struct row {
+  std::string bytes;
+  std::vector<input> expected;
+  bool utf8 = true;
+};
+
+const std::vector<row>& rows() {
+  static const std::vector<row> table = {
+      // Control characters and text.
+      {"a", {key('a', 0x1E)}},
+      {"Z~ 5", {key('Z', 0x2C), key('~', 0x29), key(' ', 0x39), key('5', 0x06)}},
+      {"\r", {ENTER}},
+      {"\n", {key(10, 0x24)}},
+      {"\x7F\b", {key(8, 0x0E), key(8, 0x0E)}},
+      {"\t", {key(9, TAB)}},
+      {"\x03\x1A", {key(3, 0x2E), key(26, 0x2C)}},
+      {"\x1C\x1F", {key(0x1C, 0x2B), key(0x1F, 0x0C)}},
+      {std::string(1, '\0'), {fkey(0x03)}},
+      // Esc.
+      {"\x1B", {ESC}},
+      {"\x1Bx", {ESC, key('x', 0x2D)}},
+      {"\x1B\x1B", {ESC, ESC}},
+      {"\x1B\x1B[A", {ESC, fkey(UP)}},
+      {"\x1B\r", {ESC, ENTER}},
+      {"\x1B\xC3\xA9", {ESC, text(0x82)}},
+      // Cursor and editing keys, with and without modifiers.
+      {"\x1B[A\x1B[B\x1B[C\x1B[D", {fkey(UP), fkey(DOWN), fkey(RIGHT), fkey(LEFT)}},
+      {"\x1B[H\x1B[F", {fkey(HOME), fkey(END)}},
+      {"\x1BOA\x1BOB\x1BOC\x1BOD", {fkey(UP), fkey(DOWN), fkey(RIGHT), fkey(LEFT)}},
+      {"\x1BOH\x1BOF", {fkey(HOME), fkey(END)}},
+      {"\x1B[1;5A\x1B[1;2F\x1BO5C", {fkey(UP), fkey(END), fkey(RIGHT)}},
+      {"\x1B[a\x1BOd", {fkey(UP), fkey(LEFT)}},
+      {"\x1B[1~\x1B[7~\x1B[4~\x1B[8~", {fkey(HOME), fkey(HOME), fkey(END), fkey(END)}},
+      {"\x1B[2~\x1B[3~\x1B[3;5~", {fkey(INS), fkey(DEL), fkey(DEL)}},
+      {"\x1B[5~\x1B[6~\x1B[5^", {fkey(PGUP), fkey(PGDN), fkey(PGUP)}},
+      {"\x1B[Z", {fkey(TAB)}},
+      // Function keys.
+      {"\x1B[11~\x1B[15~\x1B[17~\x1B[21~", {fkey(F1), fkey(F5), fkey(F6), fkey(F10)}},
+      {"\x1BOP\x1BOS\x1B[1;2P", {fkey(F1), fkey(F4), fkey(F1)}},
+      {"\x1B[[A\x1B[[E", {fkey(F1), fkey(F5)}},
+      {"\x1B[16~\x1B[22~", {}},
+      {"\x1B[23~\x1B[24~q", {key('q', 0x10)}},
+      // The keypad in application mode.
+      {"\x1BOp\x1BOy\x1BOk\x1BOM", {key('0', 0x52), key('9', 0x49), key('+', 0x4E), ENTER}},
+      // Reports and markers that are no keys.
+      {"\x1B[I\x1B[O", {}},
+      {"\x1B[200~hi\x1B[201~", {key('h', 0x23), key('i', 0x17)}},
+      {"\x1B[?1;2c\x1B[>0;95;0c\x1B[1 A\x1BOz\x1B[E", {}},
+      // SGR mouse.
+      {"\x1B[<0;1;1M", {press(0, 0, 0)}},
+      {"\x1B[<1;5;6M\x1B[<1;5;6m", {press(1, 4, 5), release(1, 4, 5)}},
+      {"\x1B[<2;80;43m", {release(2, 79, 42)}},
+      {"\x1B[<32;10;3M\x1B[<35;11;3M", {motion(0, 9, 2), motion(-1, 10, 2)}},
+      {"\x1B[<64;4;5M\x1B[<65;4;5M", {motion(-1, 3, 4), motion(-1, 3, 4)}},
+      {"\x1B[<16;2;2M\x1B[<26;2;2m", {press(0, 1, 1), release(2, 1, 1)}},
+      {"\x1B[<0;70000;3M", {press(0, 69999, 2)}},
+      {"\x1B[<0;5M\x1B[<0;0;5M\x1B[<0;;5M\x1B[<0;1;1;1M", {}},
+      // X10 mouse: three raw bytes, never decoded as UTF-8.
+      {"\x1B[M !!", {press(0, 0, 0)}},
+      {"\x1B[M#\x50\x3A", {release(-1, 47, 25)}},
+      {"\x1B[M@\x22\x22\x1B[MC\x22\x22", {motion(0, 1, 1), motion(-1, 1, 1)}},
+      {"\x1B[M`!!", {motion(-1, 0, 0)}},
+      {"\x1B[M \xFF\xC3", {press(0, 222, 162)}},
+      {"\x1B[M\"\x30\x40", {press(2, 15, 31)}, false},
+      {"\x1B[M  !\x1B[M\x1F!!", {}},
+      // UTF-8.
+      {"\xC3\xA9\xC3\xBC\xC2\xA3", {text(0x82), text(0x81), text(0x9C)}},
+      {"\xE2\x95\x94\xE2\x96\x91", {text(0xC9), text(0xB0)}},
+      {"\xE2\x82\xAC\xF0\x9F\x98\x80", {}},
+      {"\xC3x", {key('x', 0x2D)}},
+      {"\xA9\xC0\xAF\xE0\x80\xAF\xED\xA0\x80\xF8\xFF", {}},
+      {"\xE2\x95\x1B[A", {fkey(UP)}},
+      // Latin-1.
+      {"\xE9\xA3\xFF\xA0", {text(0x82), text(0x9C), text(0x98), text(0xFF)}, false},
+      {"\xC3\xA9\x80\xE9", {text(0x82)}, false},
+      // Broken and overlong sequences never swallow the keys that follow.
+      {"\x1B[12;\x01z", {key(1, 0x1E), key('z', 0x2C)}},
+      {"\x1B[1\x1B[B", {fkey(DOWN)}},
+      {"\x1B[\r\x1B[[\r", {ENTER, ENTER}},
+      {"\x1B[" + std::string(40, ';') + "A", {}},
+      {"\x1BO\x1B", {ESC}},
+      {"\x1B[" + std::string(100, '1') + "Ab", {key('b', 0x30)}},
+      {"\x1B[<" + std::string(200, ';') + "M\x1B[C", {fkey(RIGHT)}},
+      {"\x1BO" + std::string(100, '2') + "\rb", {ENTER, key('b', 0x30)}},
+  };
+  return table;
+}
+
+// Feeds the chunks 10 ms apart, well within the escape delay, then lets whatever is pending
+// expire.
+std::vector<input> parse(const row& r, const std::vector<std::string_view>& chunks) {
+  input_parser parser(r.utf8);
+  std::vector<input> out;
+  clock::time_point t = T0;
+  for (const std::string_view chunk : chunks) {
+    parser.feed(chunk, t, out);
+    t += 10ms;
+  }
+  parser.expire(t + 1s, out);
+  EXPECT_EQ(parser.deadline(), std::nullopt);
+  return out;
+}
+
+TEST(input_parser, bytes_give_keys_and_mouse_reports) {
+  for (const row& r : rows()) {
+    SCOPED_TRACE(shown(r.bytes));
+    EXPECT_EQ(describe(parse(r, {r.bytes})), describe(r.expected));
+  }
+}
+
+TEST(input_parser, same_inputs_however_the_bytes_are_split) {
+  for (const row& r : rows()) {
+    SCOPED_TRACE(shown(r.bytes));
+    const std::string_view all = r.bytes;
+    std::vector<std::string_view> bytes;
+    for (std::size_t i = 0; i < all.size(); ++i)
+      bytes.push_back(all.substr(i, 1));
+    EXPECT_EQ(describe(parse(r, bytes)), describe(r.expected)) << "one byte at a time";
+    for (std::size_t cut = 1; cut < all.size(); ++cut) {
+      EXPECT_EQ(describe(parse(r, {all.substr(0, cut), all.substr(cut)})), describe(r.expected))
+          << "cut after " << cut << " bytes";
+    }
+  }
+}
+
+TEST(input_parser, lone_escape_waits_for_the_escape_delay) {
+  input_parser parser(true);
+  std::vector<input> out;
+  EXPECT_EQ(parser.deadline(), std::nullopt);
+  parser.feed("\x1B", T0, out);
+  EXPECT_TRUE(out.empty());
+  ASSERT_EQ(parser.deadline(), T0 + input_parser::ESCAPE_DELAY);
+  parser.expire(T0 + input_parser::ESCAPE_DELAY - 1ms, out);
+  EXPECT_TRUE(out.empty());
+  parser.expire(T0 + input_parser::ESCAPE_DELAY, out);
+  EXPECT_EQ(describe(out), describe(inputs{ESC}));
+  EXPECT_EQ(parser.deadline(), std::nullopt);
+}
+
+TEST(input_parser, bytes_within_the_delay_continue_the_escape) {
+  const struct {
+    std::string later;
+    std::vector<input> expected;
+  } cases[] = {
+      {"x", {ESC, key('x', 0x2D)}},
+      {"[A", {fkey(UP)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.later);
+    input_parser parser(true);
+    std::vector<input> out;
+    parser.feed("\x1B", T0, out);
+    parser.feed(c.later, T0 + input_parser::ESCAPE_DELAY - 1ms, out);
+    EXPECT_EQ(describe(out), describe(c.expected));
+    EXPECT_EQ(parser.deadline(), std::nullopt);
+  }
+}
+
+TEST(input_parser, bytes_after_the_delay_follow_the_esc_key) {
+  // Even when expire() was not called in time, the ESC was alone for longer than the delay.
+  input_parser parser(true);
+  std::vector<input> out;
+  parser.feed("\x1B", T0, out);
+  parser.feed("[A", T0 + input_parser::ESCAPE_DELAY + 5ms, out);
+  EXPECT_EQ(describe(out), describe(inputs{ESC, key('[', 0x1A), key('A', 0x1E)}));
+}
+
+TEST(input_parser, deadline_counts_from_the_last_byte) {
+  input_parser parser(true);
+  std::vector<input> out;
+  parser.feed("\x1B[1", T0, out);
+  parser.feed(";", T0 + 20ms, out);
+  EXPECT_EQ(parser.deadline(), T0 + 20ms + input_parser::ESCAPE_DELAY);
+  parser.expire(T0 + 30ms, out);
+  parser.feed("5A", T0 + 40ms, out);
+  EXPECT_EQ(describe(out), describe(inputs{fkey(UP)}));
+}
+
+TEST(input_parser, unfinished_input_is_dropped_at_its_deadline) {
+  const struct {
+    std::string bytes;
+    std::vector<input> expected;
+  } cases[] = {
+      {"\x1B", {ESC}},  {"\x1B[", {}},     {"\x1BO", {}},
+      {"\x1B[1;5", {}}, {"\x1B[<0;3", {}}, {"\x1B[M !", {}},
+      {"\x1B[[", {}},   {"\xE2\x95", {}},  {"\x1B[" + std::string(80, '1'), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(shown(c.bytes));
+    input_parser parser(true);
+    std::vector<input> out;
+    parser.feed(c.bytes, T0, out);
+    EXPECT_TRUE(out.empty());
+    ASSERT_EQ(parser.deadline(), T0 + input_parser::ESCAPE_DELAY);
+    parser.expire(T0 + input_parser::ESCAPE_DELAY, out);
+    EXPECT_EQ(describe(out), describe(c.expected));
+    EXPECT_EQ(parser.deadline(), std::nullopt);
+    // Nothing of the dropped bytes lingers to change what comes next.
+    out.clear();
+    parser.feed("a", T0 + 1s, out);
+    EXPECT_EQ(describe(out), describe(inputs{key('a', 0x1E)}));
+  }
+}
+
+TEST(input_parser, huge_mouse_coordinates_do_not_overflow) {
+  input_parser parser(true);
+  std::vector<input> out;
+  parser.feed("\x1B[<0;4294967297;2M", T0, out);
+  ASSERT_EQ(out.size(), 1u);
+  const auto& m = std::get<mouse_input>(out[0]);
+  EXPECT_EQ(m.what, action::press);
+  EXPECT_GT(m.col, 1'000'000);
+  EXPECT_EQ(m.row, 1);
+}
+
+}  // namespace
+}  // namespace zolt::term

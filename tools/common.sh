@@ -1,0 +1,31 @@
+# Shared by tools/play and tools/test: installs what the build needs, then configures and
+# builds ZOLT in build/ (or $ZOLT_BUILD_DIR).
+set -euo pipefail
+
+ZOLT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+ZOLT_BUILD_DIR=${ZOLT_BUILD_DIR:-$ZOLT_ROOT/build}
+ZOLT_PACKAGES=(build-essential cmake ninja-build pkg-config libncurses-dev libgtest-dev
+               libgmock-dev libvterm-dev libbenchmark-dev)
+
+zolt_install_missing() {
+  local missing=() p
+  for p in "${ZOLT_PACKAGES[@]}" "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing ${missing[*]} ..."
+    DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  else
+    echo "ZOLT needs these Debian packages; install them with:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+}
+
+# zolt_build [extra cmake arguments...]
+zolt_build() {
+  cmake -S "$ZOLT_ROOT" -B "$ZOLT_BUILD_DIR" -G Ninja "$@" >/dev/null
+  cmake --build "$ZOLT_BUILD_DIR"
+}
