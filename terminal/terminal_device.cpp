@@ -385,17 +385,13 @@ void terminal_device::impl::redraw_after_resize() {
 
 void terminal_device::impl::draw_notice(int need_lines) {
   erase();
-  char text[160];
-  std::snprintf(text, sizeof text,
-                "ZOLT needs a terminal of at least %d x %d; this one is %d x %d.", MIN_COLUMNS,
-                need_lines, term_cols, term_rows);
-  const char* lines_of_notice[] = {text, "Please make the terminal larger."};
-  int row = 0;
-  for (const char* t : lines_of_notice) {
-    if (row >= term_rows) break;
-    mvaddnstr(row, 0, t, term_cols);
-    row += 1;
-  }
+  // Short lines, so that even a very small terminal shows most of it.
+  char need[64], have[64];
+  std::snprintf(need, sizeof need, "ZOLT needs a terminal of %d x %d.", MIN_COLUMNS, need_lines);
+  std::snprintf(have, sizeof have, "This one is %d x %d.", term_cols, term_rows);
+  const char* notice[] = {need, have, "Please make it larger."};
+  for (int row = 0; row < 3 && row < term_rows; ++row)
+    mvaddnstr(row, 0, notice[row], term_cols);
   curs_set(0);
   cursor_mode = 0;
   refresh();

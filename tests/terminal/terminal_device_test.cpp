@@ -1,0 +1,283 @@
+// The terminal device against a real terminal emulator: model screens rendered through it
+// are read back from libvterm (glyphs, colours, cursor), and the bytes a terminal sends are
+// read back as PC keys and mouse-driver state.
+#include "terminal/terminal_device.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <string>
+#include <thread>
+
+#include "console/console.h"
+#include "tests/support/vterm_terminal.h"
+
+namespace zolt {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::cell_info;
+using testing::vterm_terminal;
+
+constexpr auto WAIT = 5s;
+
+// The device reads the locale when it starts; the test process runs in "C" otherwise.
+struct locale_guard {
+  explicit locale_guard(const char* name) { std::setlocale(LC_ALL, name); }
+  ~locale_guard() { std::setlocale(LC_ALL, "C"); }
+};
+
+struct terminal_rig {
+  locale_guard locale;
+  vterm_terminal term;
+  std::unique_ptr<terminal_device> dev;
+
+  terminal_rig(const char* term_type, const char* locale_name, int rows = 43, int cols = 80)
+      : locale(locale_name), term(rows, cols) {
+    std::string error;
+    terminal_device::options o;
+    o.in_fd = term.slave_fd();
+    o.out_fd = term.slave_fd();
+    o.term = term_type;
+    o.handle_signals = false;
+    dev = terminal_device::open(o, error);
+    if (!dev) ADD_FAILURE() << error;
+  }
+  // Shows model and waits until the terminal has drawn the given cell.
+  void show(const screen& model, const std::optional<pointer_overlay>& pointer = std::nullopt) {
+    dev->show(model, pointer);
+    term.settle(50ms);
+  }
+  std::vector<input_event> read(std::string_view bytes,
+                                nanos wait = std::chrono::milliseconds(200)) {
+    term.send(bytes);
+    std::vector<input_event> got;
+    const nanos end = dev->now() + wait;
+    while (dev->now() < end)
+      dev->wait_input(end, got);
+    return got;
+  }
+};
+
+screen tall_screen() {
+  screen s;
+  s.set_mode(43);
+  return s;
+}
+
+void put(screen& s, int row, int col, std::string_view text, std::uint8_t attr) {
+  for (char ch : text)
+    s.at(row, col++) = {static_cast<std::uint8_t>(ch), attr};
+}
+
+TEST(terminal_device, renders_attributes_as_terminal_colours) {
+  struct row {
+    const char* term;
+    std::uint8_t attr;
+    int fg, bg;
+    bool bold, blink;
+  };
+  const row rows[] = {
+      {"xterm-256color", 0x1F, 15, 4, false, false},  // bright white on blue
+      {"xterm-256color", 0x1C, 9, 4, false, false},   // light red on blue
+      {"xterm-256color", 0x4B, 14, 1, false, false},  // light cyan on red
+      {"xterm-256color", 0x70, 0, 7, false, false},   // black on light grey
+      {"xterm-256color", 0x04, 1, 0, false, false},   // red on black
+      {"xterm-256color", 0x16, 3, 4, false, false},   // brown is curses' yellow
+      {"xterm-256color", 0x9E, 11, 4, false, true},   // blink
+      {"xterm", 0x1F, 7, 4, true, false},             // eight colours: bright is bold
+      {"xterm", 0x4B, 6, 1, true, false},
+      {"linux", 0x13, 6, 4, false, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.term << " attr " << int{r.attr});
+    terminal_rig rig(r.term, "C.UTF-8");
+    screen s = tall_screen();
+    put(s, 2, 3, "Zolt", r.attr);
+    rig.show(s);
+    const cell_info c = rig.term.cell(2, 4);
+    EXPECT_EQ(c.ch, U'o');
+    EXPECT_EQ(c.fg, r.fg);
+    EXPECT_EQ(c.bg, r.bg);
+    EXPECT_EQ(c.bold, r.bold);
+    EXPECT_EQ(c.blink, r.blink);
+  }
+}
+
+TEST(terminal_device, shows_code_page_437_glyphs_and_never_control_characters) {
+  struct row {
+    const char* locale;
+    std::uint8_t ch;
+    char32_t shown;
+  };
+  const row rows[] = {
+      {"C.UTF-8", 0xC9, U'\u2554'},
+      {"C.UTF-8", 0xCD, U'\u2550'},
+      {"C.UTF-8", 0xBA, U'\u2551'},
+      {"C.UTF-8", 0xBC, U'\u255D'},
+      {"C.UTF-8", 0x1B, U'\u2190'},
+      {"C.UTF-8", 0x07, U'\u2022'},
+      {"C.UTF-8", 0x9B, U'\u00A2'},
+      {"C.UTF-8", 0x00, U' '},
+      // Without UTF-8 the frame comes from the terminal's line-drawing set.
+      {"C", 0xC9, U'\u250C'},
+      {"C", 0xCD, U'\u2500'},
+      {"C", 0xBA, U'\u2502'},
+      {"C", 0x1B, U'<'},
+      {"C", 0x82, U'e'},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.locale << " code " << int{r.ch});
+    terminal_rig rig("xterm-256color", r.locale);
+    screen s = tall_screen();
+    put(s, 5, 10, "[", 0x1F);
+    s.at(5, 11) = {r.ch, 0x1F};
+    put(s, 5, 12, "]", 0x1F);
+    rig.show(s);
+    EXPECT_EQ(rig.term.cell(5, 11).ch, r.shown);
+    // Nothing moved: whatever the code, it took exactly one cell.
+    EXPECT_EQ(rig.term.cell(5, 12).ch, U']');
+    EXPECT_EQ(rig.term.cell(5, 10).ch, U'[');
+    EXPECT_EQ(rig.term.cell(6, 0).ch, U' ');
+  }
+}
+
+TEST(terminal_device, places_and_hides_the_cursor_and_blanks_lines_a_mode_drops) {
+  terminal_rig rig("xterm-256color", "C.UTF-8");
+  screen s = tall_screen();
+  put(s, 40, 0, "bottom", 0x1F);
+  s.set_cursor_pos(12, 48);
+  rig.show(s);
+  EXPECT_EQ(rig.term.row_text(40), "bottom" + std::string(74, ' '));
+  EXPECT_TRUE(rig.term.cursor_visible());
+  EXPECT_EQ(rig.term.cursor_row(), 12);
+  EXPECT_EQ(rig.term.cursor_col(), 48);
+
+  screen small;
+  small.set_mode(25);
+  small.set_cursor_pos(26, 1);
+  rig.show(small);
+  EXPECT_FALSE(rig.term.cursor_visible());
+  EXPECT_EQ(rig.term.row_text(40), std::string(80, ' '));
+}
+
+TEST(terminal_device, draws_the_text_pointer_over_the_cell) {
+  terminal_rig rig("xterm-256color", "C.UTF-8");
+  screen s = tall_screen();
+  put(s, 7, 9, "A", 0x1F);
+  rig.show(s, pointer_overlay{7, 9, 0x77FF, 0x7700});
+  // (0x1F41 AND 0x77FF) XOR 0x7700 = 0x6041: black on brown, the character kept.
+  cell_info c = rig.term.cell(7, 9);
+  EXPECT_EQ(c.ch, U'A');
+  EXPECT_EQ(c.fg, 0);
+  EXPECT_EQ(c.bg, 3);
+  rig.show(s);
+  c = rig.term.cell(7, 9);
+  EXPECT_EQ(c.fg, 15);
+  EXPECT_EQ(c.bg, 4);
+}
+
+TEST(terminal_device, turns_mouse_reporting_on_and_gives_the_terminal_back) {
+  {
+    terminal_rig rig("xterm-256color", "C.UTF-8");
+    rig.term.settle(50ms);
+    EXPECT_TRUE(rig.dev->has_mouse());
+    EXPECT_EQ(rig.term.mouse_mode(), 3);  // motion reports with no button held too
+    EXPECT_TRUE(rig.term.alt_screen());
+    rig.dev.reset();
+    rig.term.settle(50ms);
+    EXPECT_EQ(rig.term.mouse_mode(), 0);
+    EXPECT_FALSE(rig.term.alt_screen());
+    EXPECT_TRUE(rig.term.cursor_visible());
+  }
+  terminal_rig console_rig("linux", "C.UTF-8");
+  EXPECT_FALSE(console_rig.dev->has_mouse());
+}
+
+TEST(terminal_device, turns_terminal_input_into_pc_keys) {
+  terminal_rig rig("xterm-256color", "C.UTF-8");
+  const auto got = rig.read("a\r\x7f\x03\x1b[A\x1b[6~\x1bOP\x1b[21~\t\xc3\xa9");
+  const std::uint8_t want[][2] = {{'a', 0},  {13, 0},   {8, 0},    {3, 0}, {0, 0x48},
+                                  {0, 0x51}, {0, 0x3B}, {0, 0x44}, {9, 0}, {0x82, 0}};
+  ASSERT_EQ(got.size(), std::size(want));
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto* k = std::get_if<key_event>(&got[i]);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->ch, want[i][0]);
+    if (k->ch == 0) {
+      EXPECT_EQ(k->scan, want[i][1]);
+    }
+  }
+  // A lone Esc is a key once the escape delay has passed.
+  const auto esc = rig.read("\x1b");
+  ASSERT_EQ(esc.size(), 1u);
+  EXPECT_EQ(std::get<key_event>(esc[0]).ch, 27);
+}
+
+TEST(terminal_device, follows_mouse_reports_into_the_driver) {
+  terminal_rig rig("xterm-256color", "C.UTF-8");
+  console con(*rig.dev);
+  mouse_regs r{0};
+  con.mouse_call(r);
+  ASSERT_NE(r.ax, 0);
+
+  // SGR reports: press the left button on column 10, row 5 (1-based 11;6), drag without a
+  // button bit, then release: the driver remembers the button until the release.
+  rig.term.send("\x1b[<0;11;6M");
+  rig.term.send("\x1b[<32;14;7M");
+  std::this_thread::sleep_for(50ms);
+  mouse_regs state{3};
+  con.mouse_call(state);
+  EXPECT_EQ(state.bx, 1);
+  EXPECT_EQ(state.cx, 13 * 8);
+  EXPECT_EQ(state.dx, 6 * 8);
+
+  rig.term.send("\x1b[<0;14;7m");
+  std::this_thread::sleep_for(50ms);
+  mouse_regs release{6, 0};
+  con.mouse_call(release);
+  EXPECT_EQ(release.ax, 0);
+  EXPECT_EQ(release.bx, 1);
+
+  // The older X10 form: right button down at column 2, row 3, then a release of "any".
+  rig.term.send("\x1b[M\x22\x23\x24");
+  std::this_thread::sleep_for(50ms);
+  state = {3};
+  con.mouse_call(state);
+  EXPECT_EQ(state.bx, 2);
+  EXPECT_EQ(state.cx, 2 * 8);
+  EXPECT_EQ(state.dx, 3 * 8);
+  rig.term.send("\x1b[M\x23\x23\x24");
+  std::this_thread::sleep_for(50ms);
+  state = {3};
+  con.mouse_call(state);
+  EXPECT_EQ(state.bx, 0);
+}
+
+TEST(terminal_device, a_small_terminal_shows_a_notice_until_it_is_large_enough) {
+  terminal_rig rig("xterm-256color", "C.UTF-8", 20, 60);
+  screen s;
+  s.set_mode(25);
+  put(s, 3, 0, "model text", 0x1F);
+  // An in-process terminal sends no resize signal of its own: grow it and signal the
+  // device's thread from outside.
+  const pthread_t self = pthread_self();
+  std::thread grower([&] {
+    rig.term.wait_for_text("80 x 25", WAIT);
+    EXPECT_NE(rig.term.screen_text().find("60 x 20"), std::string::npos);
+    rig.term.resize(25, 80);
+    pthread_kill(self, SIGWINCH);
+  });
+  rig.dev->show(s, std::nullopt);
+  grower.join();
+  rig.term.settle(50ms);
+  EXPECT_EQ(rig.term.row_text(3).substr(0, 10), "model text");
+  EXPECT_EQ(rig.term.screen_text().find("80 x 25"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zolt
