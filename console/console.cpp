@@ -52,6 +52,18 @@ void console::write_char_attr(std::uint8_t ch, std::uint8_t attr, std::uint16_t 
   changed();
 }
 
+screen_cell console::get_cell(int row, int col) const {
+  if (row < 0 || row >= screen::MAX_LINES || col < 0 || col >= screen::COLUMNS) return {};
+  return screen_.at(row, col);
+}
+
+void console::put_cell(int row, int col, screen_cell c) {
+  busy();
+  if (row < 0 || row >= screen::MAX_LINES || col < 0 || col >= screen::COLUMNS) return;
+  screen_.at(row, col) = c;
+  changed();
+}
+
 void console::ring_bell() {
   busy();
   dev_.bell();

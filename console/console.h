@@ -82,6 +82,12 @@ class console {
   // The answer of the latest reset (function 0): nonzero when a driver was found.
   std::int16_t mouse_present() const { return mouse_present_; }
 
+  // Direct access to the screen's memory, as a window kit uses it: cells are read and
+  // written without moving the cursor. Positions off the model are ignored (put) or read
+  // as a blank (get).
+  screen_cell get_cell(int row, int col) const;
+  void put_cell(int row, int col, screen_cell c);
+
   // The screen as the program has drawn it.
   const screen& view() const { return screen_; }
   // Shows the screen now if anything changed since it was last shown.
