@@ -34,6 +34,7 @@ constexpr double GOAL_PERCENT = 1.0;
 
 struct measurement {
   std::optional<double> percent;  // of one core, over the sample
+  double wakeups = 0;             // per second: how often the probe stopped waiting
   std::string problem;            // why there is no figure
 };
 
@@ -60,6 +61,22 @@ std::optional<double> cpu_seconds(clockid_t clock) {
   timespec ts{};
   if (clock_gettime(clock, &ts) != 0) return std::nullopt;
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Times the probe has been switched out, which counts its waits: a probe that is idle but
+// wakes too often shows here before it shows in its CPU time.
+long context_switches(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/status";
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) return 0;
+  long total = 0, n = 0;
+  char line[256];
+  while (std::fgets(line, sizeof line, f) != nullptr)
+    if (std::sscanf(line, "voluntary_ctxt_switches: %ld", &n) == 1 ||
+        std::sscanf(line, "nonvoluntary_ctxt_switches: %ld", &n) == 1)
+      total += n;
+  std::fclose(f);
+  return total;
 }
 
 [[noreturn]] void exec_probe(int slave, const char* probe, const char* mode) {
@@ -128,11 +145,15 @@ measurement measure(const char* probe, const char* mode) {
   if (alive && clock_getcpuclockid(pid, &clock) == 0) {
     const auto t0 = clock_type::now();
     const std::optional<double> cpu0 = cpu_seconds(clock);
+    const long switches0 = context_switches(pid);
     alive = drain_until(master, t0 + SAMPLE);
     const std::optional<double> cpu1 = cpu_seconds(clock);
-    const auto t1 = clock_type::now();
-    if (alive && cpu0 && cpu1)
-      m.percent = 100.0 * (*cpu1 - *cpu0) / duration<double>(t1 - t0).count();
+    const long switches1 = context_switches(pid);
+    const double wall = duration<double>(clock_type::now() - t0).count();
+    if (alive && cpu0 && cpu1) {
+      m.percent = 100.0 * (*cpu1 - *cpu0) / wall;
+      m.wakeups = static_cast<double>(switches1 - switches0) / wall;
+    }
   }
 
   int status = 0;
@@ -158,17 +179,18 @@ int main(int argc, char** argv) {
   const char* probe = argc > 1 ? argv[1] : ZOLT_IDLE_PROBE;
   std::printf("Idle CPU of the program on an 80 x 43 terminal, %lld s sample after %lld s\n",
               static_cast<long long>(SAMPLE.count()), static_cast<long long>(STARTUP.count()));
-  std::printf("%-12s %14s %8s  %s\n", "mode", "% of one core", "goal", "result");
+  std::printf("%-12s %14s %9s %8s  %s\n", "mode", "% of one core", "wakeups/s", "goal", "result");
   bool all_pass = true;
   for (const char* mode : {"read_key", "mouse_poll"}) {
     const measurement m = measure(probe, mode);
     if (m.percent) {
       const bool pass = *m.percent < GOAL_PERCENT;
       all_pass = all_pass && pass;
-      std::printf("%-12s %14.3f %6s %%  %s\n", mode, *m.percent, "< 1", pass ? "PASS" : "FAIL");
+      std::printf("%-12s %14.3f %9.0f %6s %%  %s\n", mode, *m.percent, m.wakeups, "< 1",
+                  pass ? "PASS" : "FAIL");
     } else {
       all_pass = false;
-      std::printf("%-12s %14s %6s %%  FAIL (%s)\n", mode, "-", "< 1", m.problem.c_str());
+      std::printf("%-12s %14s %9s %6s %%  FAIL (%s)\n", mode, "-", "-", "< 1", m.problem.c_str());
     }
     std::fflush(stdout);
   }

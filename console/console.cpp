@@ -10,8 +10,11 @@ namespace {
 // Between waits, the view is brought up to date at most this often, so that fast runs are
 // not slowed by terminal output.
 constexpr nanos SHOW_INTERVAL = std::chrono::microseconds(8333);
-// How long a mouse poll that follows another fruitless one may wait for input.
+// How long a mouse poll may wait for input once IDLE_POLLS polls in a row have found
+// nothing new. The editor follows a click with a few polls before it flips the cell, so
+// those must not wait, or the flip would lag behind the release.
 constexpr nanos IDLE_POLL_WAIT = std::chrono::milliseconds(20);
+constexpr int IDLE_POLLS = 4;
 }  // namespace
 
 std::int16_t console::probe_display() {
@@ -227,12 +230,12 @@ void console::mouse_call(mouse_regs& regs) {
   }
   const bool poll = function == 3 || function == 6;
   if (poll) {
-    // The editor and the picker poll in tight loops; once two polls in a row have found
-    // nothing new, wait a little for input instead of spinning.
+    // The editor and the picker poll in tight loops; once several polls in a row have
+    // found nothing new, wait a little for input instead of spinning.
     const bool fresh = take_input() || !mouse_reports_.empty();
     if (fresh) {
       idle_polls_ = 0;
-    } else if (++idle_polls_ >= 2) {
+    } else if (++idle_polls_ >= IDLE_POLLS) {
       wait_for_input(dev_.now() + IDLE_POLL_WAIT);
       if (!mouse_reports_.empty()) idle_polls_ = 0;
     }
