@@ -117,10 +117,15 @@ int stop_probe(pid_t pid, int master) {
   }
 }
 
+measurement failure(const char* call) {
+  measurement m;
+  m.problem = std::string(call) + ": " + std::strerror(errno);
+  return m;
+}
+
 measurement measure(const char* probe, const char* mode) {
   int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
-    return {std::nullopt, std::string("openpty: ") + std::strerror(errno)};
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return failure("openpty");
   winsize ws{};
   ws.ws_row = 43;
   ws.ws_col = 80;
@@ -128,9 +133,10 @@ measurement measure(const char* probe, const char* mode) {
 
   const pid_t pid = fork();
   if (pid < 0) {
+    measurement m = failure("fork");
     close(master);
     close(slave);
-    return {std::nullopt, std::string("fork: ") + std::strerror(errno)};
+    return m;
   }
   if (pid == 0) {
     close(master);

@@ -55,15 +55,25 @@ void colony::tally_neighbours() {
     for (int c = first_col; c <= clear_last_col; ++c)
       grid_[r][c].tally = 0;
 
+  // Each live cell adds 1 to the tallies of the 3 x 3 block around it. The additions are
+  // made a row at a time: a cell in a neighbouring row gains the number of live cells among
+  // the three above or below it, which is the same sum without a branch per cell.
+  std::array<std::uint16_t, GRID_COLS + 2> alive{};  // padded by one on each side
+  std::array<std::uint16_t, GRID_COLS> across{};
+  const int lo = std::max(first_col - 1, 0);
+  const int hi = std::min(count_last_col + 1, GRID_COLS - 1);
   for (int r = first_row; r <= last_row; ++r) {
+    bool any = false;
     for (int c = first_col; c <= count_last_col; ++c) {
-      if (grid_[r][c].state != CELL_ALIVE) continue;
-      const int r0 = std::max(r - 1, 0), r1 = std::min(r + 1, limit + 1);
-      const int c0 = std::max(c - 1, 0), c1 = std::min(c + 1, GRID_COLS - 1);
-      for (int rr = r0; rr <= r1; ++rr)
-        for (int cc = c0; cc <= c1; ++cc)
-          ++grid_[rr][cc].tally;
+      alive[c + 1] = grid_[r][c].state == CELL_ALIVE;
+      any |= alive[c + 1] != 0;
     }
+    if (!any) continue;
+    for (int c = lo; c <= hi; ++c)
+      across[c] = static_cast<std::uint16_t>(alive[c] + alive[c + 1] + alive[c + 2]);
+    for (int rr = std::max(r - 1, 0); rr <= std::min(r + 1, limit + 1); ++rr)
+      for (int c = lo; c <= hi; ++c)
+        grid_[rr][c].tally = static_cast<std::uint16_t>(grid_[rr][c].tally + across[c]);
   }
 }
 
