@@ -142,6 +142,7 @@ struct terminal_device::impl {
   std::vector<term::input> parsed;
   std::deque<input_event> pending;
   std::uint16_t buttons = 0;
+  std::uint16_t delivered_buttons = 0;
 
   // Colour: the pair and the attributes of every PC attribute byte.
   std::array<short, 256> pair_of{};
@@ -552,8 +553,17 @@ void terminal_device::wait_input(nanos deadline, std::vector<input_event>& out) 
     if (p == impl::pumped::resized) d.redraw_after_resize();
     if (p == impl::pumped::timeout) break;
   }
-  out.insert(out.end(), d.pending.begin(), d.pending.end());
-  d.pending.clear();
+  // At most one change of the buttons goes out per call: a press and its release that came
+  // in one read would otherwise cancel out before the program's next poll could see them.
+  while (!d.pending.empty()) {
+    const input_event e = d.pending.front();
+    d.pending.pop_front();
+    out.push_back(e);
+    if (const auto* m = std::get_if<mouse_event>(&e); m && m->buttons != d.delivered_buttons) {
+      d.delivered_buttons = m->buttons;
+      break;
+    }
+  }
 }
 
 void terminal_device::show(const screen& model, const std::optional<pointer_overlay>& pointer) {

@@ -218,6 +218,17 @@ TEST(terminal_device, turns_terminal_input_into_pc_keys) {
   EXPECT_EQ(std::get<key_event>(esc[0]).ch, 27);
 }
 
+// Polls the button state a few times, as the program's loops do: each poll takes at most
+// one change of the buttons from the terminal.
+mouse_regs settled_state(console& con) {
+  mouse_regs state{3};
+  for (int i = 0; i < 5; ++i) {
+    state = {3};
+    con.mouse_call(state);
+  }
+  return state;
+}
+
 TEST(terminal_device, follows_mouse_reports_into_the_driver) {
   terminal_rig rig("xterm-256color", "C.UTF-8");
   console con(*rig.dev);
@@ -230,14 +241,14 @@ TEST(terminal_device, follows_mouse_reports_into_the_driver) {
   rig.term.send("\x1b[<0;11;6M");
   rig.term.send("\x1b[<32;14;7M");
   std::this_thread::sleep_for(50ms);
-  mouse_regs state{3};
-  con.mouse_call(state);
+  mouse_regs state = settled_state(con);
   EXPECT_EQ(state.bx, 1);
   EXPECT_EQ(state.cx, 13 * 8);
   EXPECT_EQ(state.dx, 6 * 8);
 
   rig.term.send("\x1b[<0;14;7m");
   std::this_thread::sleep_for(50ms);
+  settled_state(con);
   mouse_regs release{6, 0};
   con.mouse_call(release);
   EXPECT_EQ(release.ax, 0);
@@ -246,13 +257,20 @@ TEST(terminal_device, follows_mouse_reports_into_the_driver) {
   // The older X10 form: right button down at column 2, row 3, then a release of "any".
   rig.term.send("\x1b[M\x22\x23\x24");
   std::this_thread::sleep_for(50ms);
-  state = {3};
-  con.mouse_call(state);
+  state = settled_state(con);
   EXPECT_EQ(state.bx, 2);
   EXPECT_EQ(state.cx, 2 * 8);
   EXPECT_EQ(state.dx, 3 * 8);
   rig.term.send("\x1b[M\x23\x23\x24");
   std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(settled_state(con).bx, 0);
+
+  // A press and its release in one read are both seen, one poll after the other.
+  rig.term.send("\x1b[<0;5;5M\x1b[<0;5;5m");
+  std::this_thread::sleep_for(50ms);
+  state = {3};
+  con.mouse_call(state);
+  EXPECT_EQ(state.bx, 1);
   state = {3};
   con.mouse_call(state);
   EXPECT_EQ(state.bx, 0);
