@@ -11,10 +11,11 @@ namespace {
 // not slowed by terminal output.
 constexpr nanos SHOW_INTERVAL = std::chrono::microseconds(8333);
 // How long a mouse poll may wait for input once IDLE_POLLS polls in a row have found
-// nothing new. The editor follows a click with a few polls before it flips the cell, so
-// those must not wait, or the flip would lag behind the release.
+// nothing new. The editor follows a release with four more polls before it flips the
+// cell; those must not wait, or the flip would lag behind the release and motion that
+// came meanwhile would move the pointer off the cell. Sixteen leaves room to spare.
 constexpr nanos IDLE_POLL_WAIT = std::chrono::milliseconds(20);
-constexpr int IDLE_POLLS = 4;
+constexpr int IDLE_POLLS = 16;
 }  // namespace
 
 std::int16_t console::probe_display() {
@@ -131,8 +132,12 @@ void console::discard_key() {
 }
 
 std::uint8_t console::read_key() {
+  return read_keystroke().ch;
+}
+
+key_event console::read_keystroke() {
   busy();
-  return next_key().ch;
+  return next_key();
 }
 
 // Console output stream --------------------------------------------------------------------

@@ -69,6 +69,9 @@ class console {
   void discard_key();
   // BIOS keyboard read: waits for a keystroke, no echo; 0 for a key without a character.
   std::uint8_t read_key();
+  // The same read giving the whole keystroke, its scan code too, for line input that
+  // acts on keys without a character.
+  key_event read_keystroke();
 
   // The console output stream: characters land at the cursor in STREAM_ATTR and advance
   // it; "\n" is carriage return and line feed; output past the last line scrolls.

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -62,9 +64,13 @@ class device {
   virtual bool has_mouse() = 0;
 };
 
-// Thrown to end the program with an exit status; unwinding restores the terminal.
+// Thrown to end the program with an exit status; unwinding restores the terminal. A
+// message is repeated on standard error once the terminal is back, since the screen that
+// showed it is gone by then.
 struct program_exit {
+  explicit program_exit(int s, std::string m = {}) : status(s), message(std::move(m)) {}
   int status;
+  std::string message;
 };
 
 }  // namespace zolt

@@ -39,6 +39,9 @@ void scripted_device::wait_input(nanos deadline, std::vector<input_event>& out) 
     if (waits_.size() == 1000) waits_.pop_front();
     waits_.push_back(deadline);
     if (next == NO_DEADLINE && deadline == NO_DEADLINE) throw script_exhausted();
+    // A polling loop that outlives its script by a virtual day would poll for ever.
+    if (next == NO_DEADLINE && now_ > std::max(script_time_, nanos{0}) + IDLE_HORIZON)
+      throw script_exhausted();
     now_ = std::min(next, deadline);
   }
   while (!script_.empty() && script_.front().at <= now_) {

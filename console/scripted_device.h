@@ -12,8 +12,9 @@
 
 namespace zolt {
 
-// Thrown when the program waits for input that the script does not hold: a test that
-// ends this way has run out of script, or the program waits where it should not.
+// Thrown when the program waits for input that the script does not hold, or polls for a
+// virtual day after the script ran out: a test that ends this way has run out of script,
+// or the program waits where it should not.
 struct script_exhausted : std::runtime_error {
   script_exhausted() : std::runtime_error("the program waits for input the script does not hold") {}
 };
@@ -61,6 +62,8 @@ class scripted_device : public device {
   bool has_mouse() override { return options_.mouse; }
 
  private:
+  static constexpr nanos IDLE_HORIZON = std::chrono::hours(24);
+
   struct timed_input {
     nanos at;
     input_event event;

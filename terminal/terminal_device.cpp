@@ -42,6 +42,8 @@ constexpr char MOUSE_OFF[] = "\033[?1006l\033[?1003l\033[?1000l";
 
 constexpr int MIN_COLUMNS = 80;
 constexpr int MIN_LINES = 25;
+// How long reports queued behind a change of the mouse buttons are held back.
+constexpr nanos BUTTON_SETTLE = std::chrono::milliseconds(10);
 
 // What a signal handler needs to give the terminal back. A handler can reach only static
 // storage, so this one record is written when the terminal is taken over and read by the
@@ -143,6 +145,7 @@ struct terminal_device::impl {
   std::deque<input_event> pending;
   std::uint16_t buttons = 0;
   std::uint16_t delivered_buttons = 0;
+  nanos hold_until{0};  // input queued behind a button change waits until then
 
   // Colour: the pair and the attributes of every PC attribute byte.
   std::array<short, 256> pair_of{};
@@ -553,14 +556,26 @@ void terminal_device::wait_input(nanos deadline, std::vector<input_event>& out) 
     if (p == impl::pumped::resized) d.redraw_after_resize();
     if (p == impl::pumped::timeout) break;
   }
-  // At most one change of the buttons goes out per call: a press and its release that came
-  // in one read would otherwise cancel out before the program's next poll could see them.
+  // Reports that came in one read were made over some milliseconds. After a change of the
+  // buttons the rest wait a moment, as they would have on the wire, so that a press and its
+  // release, or a release and the motion after it, are not merged before the program's
+  // polls have seen each of them.
+  if (!d.pending.empty() && d.now() < d.hold_until) {
+    const nanos until = std::min(deadline, d.hold_until);
+    while (d.now() < until) {
+      const impl::pumped p = d.pump(until);
+      if (p == impl::pumped::resized) d.redraw_after_resize();
+      if (p == impl::pumped::timeout) break;
+    }
+    if (d.now() < d.hold_until) return;
+  }
   while (!d.pending.empty()) {
     const input_event e = d.pending.front();
     d.pending.pop_front();
     out.push_back(e);
     if (const auto* m = std::get_if<mouse_event>(&e); m && m->buttons != d.delivered_buttons) {
       d.delivered_buttons = m->buttons;
+      if (!d.pending.empty()) d.hold_until = d.now() + BUTTON_SETTLE;
       break;
     }
   }

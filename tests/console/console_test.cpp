@@ -299,11 +299,16 @@ TEST_F(console_fixture, text_pointer_shows_at_zero_and_is_drawn_by_the_device) {
 
 TEST_F(console_fixture, idle_mouse_polls_wait_but_a_poll_after_other_work_does_not) {
   call(con, 0);
+  // A handful of idle polls never wait (the editor follows a release with four) ...
   for (int i = 0; i < 5; ++i)
+    call(con, 3);
+  EXPECT_TRUE(dev.waits().empty());
+  // ... but a loop that keeps finding nothing soon does.
+  for (int i = 0; i < 100; ++i)
     call(con, 3);
   EXPECT_FALSE(dev.waits().empty());
   const std::size_t waits = dev.waits().size();
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 100; ++i) {
     con.set_cursor(1, 1);
     call(con, 3);
   }

@@ -218,11 +218,13 @@ TEST(terminal_device, turns_terminal_input_into_pc_keys) {
   EXPECT_EQ(std::get<key_event>(esc[0]).ch, 27);
 }
 
-// Polls the button state a few times, as the program's loops do: each poll takes at most
-// one change of the buttons from the terminal.
+// Polls the button state a few times over a while, as the program's loops do: each poll
+// takes at most one change of the buttons from the terminal, and what came behind a change
+// is held back a moment.
 mouse_regs settled_state(console& con) {
   mouse_regs state{3};
   for (int i = 0; i < 5; ++i) {
+    std::this_thread::sleep_for(15ms);
     state = {3};
     con.mouse_call(state);
   }
@@ -265,12 +267,17 @@ TEST(terminal_device, follows_mouse_reports_into_the_driver) {
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(settled_state(con).bx, 0);
 
-  // A press and its release in one read are both seen, one poll after the other.
+  // A press and its release in one read are both seen: the release is held back a moment
+  // after the press.
   rig.term.send("\x1b[<0;5;5M\x1b[<0;5;5m");
   std::this_thread::sleep_for(50ms);
   state = {3};
   con.mouse_call(state);
   EXPECT_EQ(state.bx, 1);
+  state = {3};
+  con.mouse_call(state);
+  EXPECT_EQ(state.bx, 1);
+  std::this_thread::sleep_for(20ms);
   state = {3};
   con.mouse_call(state);
   EXPECT_EQ(state.bx, 0);
@@ -285,8 +292,9 @@ TEST(terminal_device, a_small_terminal_shows_a_notice_until_it_is_large_enough) 
   // device's thread from outside.
   const pthread_t self = pthread_self();
   std::thread grower([&] {
-    rig.term.wait_for_text("80 x 25", WAIT);
-    EXPECT_NE(rig.term.screen_text().find("60 x 20"), std::string::npos);
+    rig.term.wait_for_text("Please make it larger.", WAIT);
+    EXPECT_NE(rig.term.screen_text().find("ZOLT needs a terminal of 80 x 25."), std::string::npos);
+    EXPECT_NE(rig.term.screen_text().find("This one is 60 x 20."), std::string::npos);
     rig.term.resize(25, 80);
     pthread_kill(self, SIGWINCH);
   });
