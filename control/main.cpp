@@ -8,6 +8,8 @@
 #include "colony/colony.h"
 #include "console/console.h"
 #include "control/main_cycle.h"
+#include "kit/window.h"
+#include "patterns/file_system.h"
 #include "terminal/terminal_device.h"
 
 int main() {
@@ -20,13 +22,19 @@ int main() {
     return 1;
   }
   int status;
+  std::string message;
   try {
     zolt::console con(*dev);
     zolt::colony col(con);
-    status = zolt::main_cycle(con, col);
+    zolt::window_kit kit(con);
+    zolt::posix_file_system files;
+    zolt::play_context ctx{con, col, kit, files};
+    status = zolt::main_cycle(ctx);
   } catch (const zolt::program_exit& e) {
     status = e.status;
+    message = e.message;
   }
   dev.reset();
+  if (!message.empty()) std::fprintf(stderr, "zolt: %s\n", message.c_str());
   return status;
 }

@@ -26,6 +26,15 @@ struct running_zolt {
   pid_t pid;
   running_zolt(int rows, int cols, const std::string& type = "xterm-256color")
       : term(rows, cols), pid(term.spawn({ZOLT_BINARY}, environment(type))) {}
+  // Ends drawing with the right button and chooses Play Game in the play menu.
+  bool play() {
+    if (!term.wait_for([](const vterm_terminal& t) { return t.mouse_mode() == 3; }, WAIT))
+      return false;
+    term.send("\x1b[<2;40;10M\x1b[<2;40;10m");
+    if (!term.wait_for_text(" Options Menu ", WAIT)) return false;
+    term.send("1");
+    return running_a_generation();
+  }
   bool running_a_generation() {
     return term.wait_for(
         [](const vterm_terminal& t) { return t.row_text(0).substr(70, 4) == "Gen."; }, WAIT);
@@ -51,7 +60,7 @@ TEST(zolt, runs_a_colony_and_asks_whether_to_run_again) {
   for (const row& r : {row{43, 42}, row{25, 24}}) {
     SCOPED_TRACE(r.rows);
     running_zolt z(r.rows, 80);
-    ASSERT_TRUE(z.running_a_generation());
+    ASSERT_TRUE(z.play());
     z.term.send("x");
     const std::string prompt = "     Would you like to run ZOLT again? Y/N ";
     ASSERT_TRUE(z.term.wait_for(
@@ -71,24 +80,46 @@ TEST(zolt, runs_a_colony_and_asks_whether_to_run_again) {
   }
 }
 
+TEST(zolt, draws_with_clicks_under_an_inverted_pointer) {
+  running_zolt z(43, 80);
+  ASSERT_TRUE(z.term.wait_for([](const vterm_terminal& t) { return t.mouse_mode() == 3; }, WAIT));
+  // The pointer follows motion without a button and shows its cell in inverted colours:
+  // blue on blue becomes brown on brown (curses yellow).
+  z.term.send("\x1b[<35;21;11M");
+  ASSERT_TRUE(
+      z.term.wait_for([](const vterm_terminal& t) { return t.cell(10, 20).bg == 3; }, WAIT));
+  EXPECT_EQ(z.term.cell(10, 21).bg, 4);
+
+  // A click flips its cell at once; a press dragged to the next cell flips nothing.
+  z.term.send("\x1b[<0;21;11M\x1b[<0;21;11m");
+  z.term.send("\x1b[<0;31;13M\x1b[<32;32;13M\x1b[<0;32;13m");
+  z.term.send("\x1b[<35;1;30M");
+  ASSERT_TRUE(
+      z.term.wait_for([](const vterm_terminal& t) { return t.cell(10, 20).ch == U'*'; }, WAIT));
+  z.term.settle(100ms);
+  EXPECT_EQ(z.term.cell(10, 20).bg, 4);
+  EXPECT_EQ(z.term.cell(12, 30).ch, U' ');
+  EXPECT_EQ(z.term.cell(12, 31).ch, U' ');
+  ASSERT_TRUE(z.play());
+}
+
 TEST(zolt, yes_starts_a_new_cycle) {
   running_zolt z(43, 80);
-  ASSERT_TRUE(z.running_a_generation());
+  ASSERT_TRUE(z.play());
   z.term.send("x");
   ASSERT_TRUE(z.term.wait_for_text("Would you like to run ZOLT again?", WAIT));
   z.term.send("y");
   ASSERT_TRUE(z.term.wait_for(
       [](const vterm_terminal& t) { return t.row_text(42).find("again") == std::string::npos; },
       WAIT));
-  ASSERT_TRUE(z.running_a_generation());
+  ASSERT_TRUE(z.play());
 }
 
 TEST(zolt, signals_end_it_with_the_terminal_given_back) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGABRT}) {
     SCOPED_TRACE(strsignal(sig));
     running_zolt z(43, 80);
-    ASSERT_TRUE(z.running_a_generation());
-    ASSERT_TRUE(z.term.wait_for([](const vterm_terminal& t) { return t.mouse_mode() == 3; }, WAIT));
+    ASSERT_TRUE(z.play());
     ASSERT_TRUE(z.term.alt_screen());
     kill(z.pid, sig);
     const int status = z.wait_status();
@@ -100,7 +131,7 @@ TEST(zolt, signals_end_it_with_the_terminal_given_back) {
 
 TEST(zolt, ctrl_c_at_the_question_ends_it_with_status_130) {
   running_zolt z(43, 80);
-  ASSERT_TRUE(z.running_a_generation());
+  ASSERT_TRUE(z.play());
   z.term.send("x");
   ASSERT_TRUE(z.term.wait_for_text("Would you like to run ZOLT again?", WAIT));
   z.term.send("\x03");
@@ -112,10 +143,11 @@ TEST(zolt, ctrl_c_at_the_question_ends_it_with_status_130) {
 
 TEST(zolt, a_small_terminal_waits_for_a_resize_and_goes_on) {
   running_zolt z(20, 60);
-  ASSERT_TRUE(z.term.wait_for_text("ZOLT needs a terminal of 80 x 25.", WAIT));
+  ASSERT_TRUE(z.term.wait_for_text("Please make it larger.", WAIT));
+  EXPECT_NE(z.term.screen_text().find("ZOLT needs a terminal of 80 x 25."), std::string::npos);
   EXPECT_NE(z.term.screen_text().find("This one is 60 x 20."), std::string::npos);
   z.term.resize(25, 80);
-  ASSERT_TRUE(z.running_a_generation());
+  ASSERT_TRUE(z.play());
   EXPECT_EQ(z.term.screen_text().find("needs a terminal"), std::string::npos);
 }
 

@@ -19,4 +19,37 @@ std::string screen_text(const screen& s, int first, int last) {
   return text;
 }
 
+std::string picture(const screen& s, int first, int last) {
+  std::string out;
+  for (const char ch : screen_text(s, first, last)) {
+    switch (static_cast<std::uint8_t>(ch)) {
+      case 201:
+        out += "╔";
+        break;
+      case 187:
+        out += "╗";
+        break;
+      case 200:
+        out += "╚";
+        break;
+      case 188:
+        out += "╝";
+        break;
+      case 205:
+        out += "═";
+        break;
+      case 186:
+        out += "║";
+        break;
+      default:
+        out += ch;
+    }
+  }
+  return out;
+}
+
+std::string lines(std::string_view text) {
+  return std::string(text.substr(!text.empty() && text.front() == '\n'));
+}
+
 }  // namespace zolt::testing

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "console/screen.h"
 
@@ -11,5 +12,10 @@ namespace zolt::testing {
 std::string row_text(const screen& s, int row);
 // Rows first to last joined by "\n", each with its trailing blanks dropped.
 std::string screen_text(const screen& s, int first, int last);
+// As screen_text, with the double-line frame's code page 437 glyphs shown as the UTF-8 box
+// characters they are, so expected pictures read like the screen.
+std::string picture(const screen& s, int first, int last);
+// A picture written as a raw string that starts on the line after its opening quote.
+std::string lines(std::string_view text);
 
 }  // namespace zolt::testing

@@ -1,0 +1,112 @@
+#include "menus/play_menu.h"
+
+#include <string>
+
+#include "patterns/pattern_file.h"
+
+namespace zolt {
+
+namespace {
+
+// The longest name the dialog takes leaves room for the ".ZOL" that may be appended in a
+// 40-byte name buffer; the title must fit the pattern file's 40-character field.
+constexpr std::size_t NAME_CAPACITY = 35;
+constexpr std::size_t TITLE_CAPACITY = 39;
+
+[[noreturn]] void end_program(play_context& ctx, window& menu, int status,
+                              std::string message = {}) {
+  wn_close(menu);
+  ctx.con.set_text_mode();
+  throw program_exit{status, std::move(message)};
+}
+
+// A failed save: the message shows where the menu's cursor stood, then the program ends.
+// Ending with success after losing the user's save would hide the failure, so the status
+// is 1.
+[[noreturn]] void save_failed(play_context& ctx, window& menu, const char* format,
+                              const std::string& file_name) {
+  char text[128];
+  std::snprintf(text, sizeof text, format, file_name.c_str());
+  ctx.con.print(text);
+  std::string message = text;
+  if (!message.empty() && message.back() == '\n') message.pop_back();
+  end_program(ctx, menu, 1, message);
+}
+
+}  // namespace
+
+void play_menu(play_context& ctx, std::int16_t new_game) {
+  window menu = ctx.kit.wn_open(0, 4, 4, 22, 7, 0x70, 0x04);
+  wn_sync(menu, true);
+  wn_title(menu, " Options Menu ");
+  // Each insert falls on rows that are still blank, so it leaves no trace.
+  wn_insrow(menu, 2);
+  wn_printf(menu, "\n Select Option ==> \n\n");
+  wn_insrow(menu, 3);
+  wn_printf(menu, "      1. Play Game\n");
+  wn_insrow(menu, 4);
+  wn_printf(menu, "      2. Save Game\n");
+  wn_insrow(menu, 5);
+  wn_printf(menu, "      3. Terminate");
+  wn_locate(menu, 1, 19);
+
+  while (true) {
+    switch (ctx.kit.read_key()) {
+      case '1':
+        wn_close(menu);
+        return;
+      case '2':
+        save_pattern(ctx, menu, new_game);
+        break;
+      case '3':
+        end_program(ctx, menu, 0);
+      default:
+        ctx.con.ring_bell();
+        break;
+    }
+  }
+}
+
+void save_pattern(play_context& ctx, window& menu, std::int16_t new_game) {
+  window dialog = ctx.kit.wn_open(0, 6, 14, 40, 7, 0x60, 0x04);
+  wn_title(dialog, " Specify File Name ");
+  wn_locate(dialog, 2, 2);
+  wn_printf(dialog, "filename: ");
+  std::string file_name = wn_gets(dialog, NAME_CAPACITY);
+  wn_locate(dialog, 3, 2);
+  wn_printf(dialog, "title: ");
+  const std::string typed_title = wn_gets(dialog, TITLE_CAPACITY);
+  wn_close(dialog);
+
+  if (file_name.find('.') == std::string::npos) file_name += ".ZOL";
+
+  if (new_game) {
+    if (std::unique_ptr<std::istream> existing = ctx.files.open_for_reading(file_name)) {
+      window question = ctx.kit.wn_open(0, 8, 8, 68, 5, 0x70, 0x00);
+      wn_locate(question, 2, 2);
+      wn_printf(question, "%s already exits!  Do you wish to overwrite this file?\n",
+                file_name.c_str());
+      existing.reset();
+      std::uint8_t key;
+      do {
+        ctx.con.ring_bell();
+        key = ctx.kit.read_key();
+        if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 'a' + 'A');
+      } while (key != 'Y' && key != 'N');
+      wn_close(question);
+      // The user's choice, not a failure: nothing is saved and the program ends with 0.
+      if (key == 'N') end_program(ctx, menu, 0);
+    }
+  }
+
+  std::unique_ptr<file_replacement> file = ctx.files.replace(file_name);
+  if (!file) save_failed(ctx, menu, "*** %s could not be opened.\n", file_name);
+  if (!write_pattern(std::move(file), ctx.col, ctx.con.mode.is_ega, typed_title))
+    save_failed(ctx, menu, "*** %s could not be written.\n", file_name);
+
+  wn_locate(menu, 1, 19);
+  wn_printf(menu, " ");
+  wn_locate(menu, 1, 19);
+}
+
+}  // namespace zolt

@@ -1,0 +1,252 @@
+#include "patterns/file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <sstream>
+#include <streambuf>
+#include <utility>
+
+namespace zolt {
+namespace {
+
+// Real files ----------------------------------------------------------------------------
+
+// Reads a file descriptor through a buffer of its own and closes it when done. A read error
+// ends the stream as the end of the file would.
+class fd_reader : public std::streambuf {
+ public:
+  explicit fd_reader(int fd) : fd_(fd) {}
+  ~fd_reader() override { ::close(fd_); }
+  fd_reader(const fd_reader&) = delete;
+  fd_reader& operator=(const fd_reader&) = delete;
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    ssize_t n;
+    do {
+      n = ::read(fd_, buffer_.data(), buffer_.size());
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return traits_type::eof();
+    setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  int fd_;
+  std::array<char, 4096> buffer_{};
+};
+
+class fd_istream : public std::istream {
+ public:
+  explicit fd_istream(int fd) : std::istream(nullptr), reader_(fd) { rdbuf(&reader_); }
+
+ private:
+  fd_reader reader_;
+};
+
+// Writes all of data to fd; false on any error, a full disk included.
+bool write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Makes a rename in dir durable. A file system that cannot sync a directory (EINVAL) has
+// nothing more to do.
+bool sync_directory(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+  return ::close(fd) == 0 && synced;
+}
+
+class posix_replacement : public file_replacement {
+ public:
+  posix_replacement(int fd, std::string temporary, std::string target, std::string dir,
+                    std::optional<mode_t> mode)
+      : fd_(fd),
+        temporary_(std::move(temporary)),
+        target_(std::move(target)),
+        dir_(std::move(dir)),
+        mode_(mode) {}
+  ~posix_replacement() override { discard(); }
+
+  bool write(std::string_view bytes) override {
+    if (failed_) return false;
+    buffer_.append(bytes);
+    if (buffer_.size() >= FLUSH_SIZE) flush();
+    return !failed_;
+  }
+
+  bool commit() override {
+    if (failed_ || !flush()) return fail();
+    if (mode_ && ::fchmod(fd_, *mode_) != 0) return fail();
+    if (::fsync(fd_) != 0) return fail();
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0) return fail();
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail();
+    temporary_gone_ = true;
+    return sync_directory(dir_);
+  }
+
+ private:
+  static constexpr std::size_t FLUSH_SIZE = 16384;
+
+  bool flush() {
+    if (!failed_ && !write_all(fd_, buffer_)) failed_ = true;
+    buffer_.clear();
+    return !failed_;
+  }
+  bool fail() {
+    failed_ = true;
+    discard();
+    return false;
+  }
+  // Closes and removes the temporary unless it has become the file.
+  void discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_gone_) ::unlink(temporary_.c_str());
+    temporary_gone_ = true;
+  }
+
+  int fd_;
+  std::string temporary_, target_, dir_;
+  std::optional<mode_t> mode_;
+  std::string buffer_;
+  bool failed_ = false;
+  bool temporary_gone_ = false;  // removed, or renamed into the file
+};
+
+// Six characters for a temporary's name, different on every call and attempt.
+std::string random_suffix(unsigned attempt) {
+  static constexpr char CHARS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::uint64_t x =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      (static_cast<std::uint64_t>(::getpid()) << 32) ^ attempt;
+  // splitmix64: spreads the clock's low bits over the whole word.
+  x += 0x9E3779B97F4A7C15ULL;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  x ^= x >> 31;
+  std::string s;
+  for (int i = 0; i < 6; ++i, x /= sizeof CHARS - 1)
+    s += CHARS[x % (sizeof CHARS - 1)];
+  return s;
+}
+
+// Files in memory --------------------------------------------------------------------------
+
+class memory_replacement : public file_replacement {
+ public:
+  memory_replacement(memory_file_system& fs, std::string name, std::string temporary)
+      : fs_(fs), name_(std::move(name)), temporary_(std::move(temporary)) {
+    fs_.files[temporary_];
+  }
+  ~memory_replacement() override {
+    if (!done_) fs_.files.erase(temporary_);
+  }
+
+  bool write(std::string_view bytes) override {
+    if (failed_) return false;
+    std::string& contents = fs_.files[temporary_];
+    std::size_t room = bytes.size();
+    if (fs_.fail.disk_space)
+      room = *fs_.fail.disk_space > contents.size() ? *fs_.fail.disk_space - contents.size() : 0;
+    contents.append(bytes.substr(0, std::min(room, bytes.size())));
+    failed_ = room < bytes.size();
+    return !failed_;
+  }
+
+  bool commit() override {
+    done_ = true;
+    if (failed_ || fs_.fail.commit_fails) {
+      fs_.files.erase(temporary_);
+      return false;
+    }
+    fs_.files[name_] = std::move(fs_.files[temporary_]);
+    fs_.files.erase(temporary_);
+    return true;
+  }
+
+ private:
+  memory_file_system& fs_;
+  std::string name_, temporary_;
+  bool failed_ = false;
+  bool done_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<std::istream> posix_file_system::open_for_reading(const std::string& name) {
+  // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; the file type is checked
+  // before anything is read.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<fd_istream>(fd);
+}
+
+std::unique_ptr<file_replacement> posix_file_system::replace(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (base.empty()) return nullptr;
+  const std::string dir_prefix = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : name.substr(0, slash);
+
+  // A file that may not be written is refused as opening it for writing would be; one that
+  // may be written hands its permission bits on to its replacement.
+  std::optional<mode_t> mode;
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0) {
+    if (::access(name.c_str(), W_OK) != 0) return nullptr;
+    mode = st.st_mode & 0777;
+  }
+
+  // Created with 0666 so that a new file gets the umask (and any default ACL) as any
+  // newly created file would.
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    std::string temporary = dir_prefix + "." + base + "." + random_suffix(attempt);
+    const int fd = ::open(temporary.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0)
+      return std::make_unique<posix_replacement>(fd, std::move(temporary), name, dir, mode);
+    if (errno != EEXIST) return nullptr;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<std::istream> memory_file_system::open_for_reading(const std::string& name) {
+  const auto it = files.find(name);
+  if (it == files.end()) return nullptr;
+  return std::make_unique<std::istringstream>(it->second);
+}
+
+std::unique_ptr<file_replacement> memory_file_system::replace(const std::string& name) {
+  if (fail.cannot_create) return nullptr;
+  return std::make_unique<memory_replacement>(
+      *this, name, "." + name + "." + std::to_string(++temporaries_made_));
+}
+
+}  // namespace zolt

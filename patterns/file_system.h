@@ -1,0 +1,79 @@
+// The files the program reads and writes, behind one narrow interface so that tests can make
+// them fail. A file is never written in place: a replacement goes to a temporary file beside
+// it and takes the file's name only once every byte is safely on disk, so a failed save
+// leaves the old file as it was.
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zolt {
+
+// The new contents of one file, written to a temporary file until committed. Destroying it
+// without a commit removes the temporary and leaves the file as it was.
+class file_replacement {
+ public:
+  virtual ~file_replacement() = default;
+  file_replacement() = default;
+  file_replacement(const file_replacement&) = delete;
+  file_replacement& operator=(const file_replacement&) = delete;
+
+  // Appends bytes; false when they could not all be written. A failure sticks: every later
+  // write and the commit fail too.
+  virtual bool write(std::string_view bytes) = 0;
+  // Puts the new contents in place of the file, durably; false when any step failed, and the
+  // temporary is then gone and the file as it was. REQUIRES: called at most once.
+  virtual bool commit() = 0;
+};
+
+class file_system {
+ public:
+  virtual ~file_system() = default;
+
+  // The file's contents as a stream, or nullptr when it cannot be opened (missing,
+  // unreadable, or not a regular file).
+  virtual std::unique_ptr<std::istream> open_for_reading(const std::string& name) = 0;
+  // Begins replacing (or creating) the file; nullptr when it cannot be opened for writing:
+  // the temporary cannot be created, or the file exists and may not be written.
+  virtual std::unique_ptr<file_replacement> replace(const std::string& name) = 0;
+};
+
+// Files of the real file system; relative names are taken from the current directory.
+class posix_file_system : public file_system {
+ public:
+  // Refuses FIFOs, devices and directories without waiting on them.
+  std::unique_ptr<std::istream> open_for_reading(const std::string& name) override;
+  // The temporary is ".<base name>.XXXXXX" in the file's directory. Its commit flushes and
+  // fsyncs it, gives it the permission bits of the file it replaces (a new file keeps
+  // 0666 less the umask), renames it over the file and fsyncs the directory.
+  std::unique_ptr<file_replacement> replace(const std::string& name) override;
+};
+
+// Files held in memory, for tests; faults can be switched on to make files fail.
+class memory_file_system : public file_system {
+ public:
+  struct faults {
+    bool cannot_create = false;                  // replace answers nullptr
+    std::optional<std::size_t> disk_space = {};  // bytes a temporary takes before writes fail
+    bool commit_fails = false;                   // the final rename fails
+  };
+
+  // Name to contents. A replacement in progress shows here as its temporary, ".<name>.<n>",
+  // which is removed or renamed when the replacement ends.
+  std::map<std::string, std::string> files;
+  faults fail;
+
+  std::unique_ptr<std::istream> open_for_reading(const std::string& name) override;
+  // REQUIRES: the replacement ends before this file system does.
+  std::unique_ptr<file_replacement> replace(const std::string& name) override;
+
+ private:
+  int temporaries_made_ = 0;
+};
+
+}  // namespace zolt

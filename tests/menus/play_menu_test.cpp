@@ -1,0 +1,260 @@
+#include "menus/play_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "console/scripted_device.h"
+#include "tests/support/screen_text.h"
+
+namespace zolt {
+namespace {
+
+using testing::lines;
+using testing::picture;
+using testing::row_text;
+
+constexpr std::uint8_t SCAN_UP = 0x48;
+
+// The play menu over a scripted device and memory files, on the 43-line screen with a
+// small pattern drawn, as the editor leaves it.
+struct play_rig {
+  scripted_device dev;
+  console con{dev};
+  colony col{con};
+  window_kit kit{con};
+  memory_file_system files;
+  play_context ctx{con, col, kit, files};
+
+  play_rig() {
+    con.mode = display_mode::from_probe(1);
+    con.set_text_mode();
+    col.init_grid();
+    con.set_tall_mode();
+    con.clear_screen(0x11);
+    col.toggle_cell(7, 11);  // screen row 5, column 10, under the menu
+    col.toggle_cell(30, 61);
+  }
+
+  // Runs the menu on the scripted keys; the exit status when the program ends in it.
+  std::optional<int> run(std::int16_t new_game) {
+    try {
+      play_menu(ctx, new_game);
+    } catch (const program_exit& e) {
+      last_exit_message = e.message;
+      return e.status;
+    }
+    return std::nullopt;
+  }
+  // Runs the menu until it waits for a key the script does not hold, and gives the screen
+  // shown then.
+  screen shown_while_waiting(std::int16_t new_game) {
+    EXPECT_THROW(play_menu(ctx, new_game), script_exhausted);
+    return *dev.shown();
+  }
+  // Save Game with a name and a title, each ended by Enter.
+  scripted_device& save(std::string_view name, std::string_view title) {
+    return dev.key('2').keys(name).key('\r').keys(title).key('\r');
+  }
+  // The bytes of a pattern file holding this rig's two cells on the 43-line screen.
+  static std::string pattern_bytes(std::string_view title) {
+    return "E" + std::string(40 - title.size(), ' ') + std::string(title) + "0510" + "2860";
+  }
+
+  std::string last_exit_message;
+};
+
+TEST(play_menu, shows_its_options_and_waits_after_the_prompt) {
+  play_rig r;
+  const screen s = r.shown_while_waiting(1);
+  EXPECT_EQ(picture(s, 4, 12), lines(R"(
+    ╔════ Options Menu ════╗
+    ║                      ║
+    ║ Select Option ==>    ║
+    ║                      ║
+    ║      1. Play Game    ║
+    ║      2. Save Game    ║
+    ║      3. Terminate    ║
+    ║                      ║
+    ╚══════════════════════╝)"));
+  EXPECT_EQ(s.at(4, 4).attr, 0x04);
+  EXPECT_EQ(s.at(4, 10).attr, 0x04);  // the title
+  EXPECT_EQ(s.at(6, 6).attr, 0x70);
+  EXPECT_EQ(s.cursor_row(), 6);
+  EXPECT_EQ(s.cursor_col(), 24);
+}
+
+TEST(play_menu, play_game_closes_the_menu_over_the_unchanged_pattern) {
+  play_rig r;
+  const screen before = r.con.view();
+  // Keys that are no choice ring the bell and change nothing.
+  r.dev.keys("x4\r").special_key(SCAN_UP).key('1');
+  EXPECT_EQ(r.run(1), std::nullopt);
+  EXPECT_EQ(r.dev.bells(), 4);
+  EXPECT_EQ(r.con.view(), before);
+  EXPECT_EQ(r.kit.open_count(), 0u);
+  EXPECT_TRUE(r.dev.script_done());
+}
+
+TEST(play_menu, terminate_ends_with_status_0_on_the_blank_25_line_screen) {
+  play_rig r;
+  r.dev.key('3');
+  EXPECT_EQ(r.run(1), 0);
+  EXPECT_EQ(r.con.view().lines(), 25);
+  EXPECT_EQ(row_text(r.con.view(), 5), "");
+  EXPECT_EQ(r.kit.open_count(), 0u);
+}
+
+TEST(play_menu, the_save_dialog_asks_for_a_name_and_a_title) {
+  play_rig r;
+  r.dev.key('2').keys("LIFE");
+  const screen s = r.shown_while_waiting(1);
+  const std::string blank(40, ' ');
+  std::string edge;
+  for (int i = 0; i < 40; ++i)
+    edge += "═";
+  EXPECT_EQ(
+      picture(s, 6, 14), lines(R"(
+    ║ Select O╔═══════════ Specify File Name ══════════╗
+    ║         ║)") + blank + "║\n" +
+                             "    ║      1. ║" + blank + "║\n" + "    ║      2. ║  filename: LIFE" +
+                             std::string(24, ' ') + "║\n" + "    ║      3. ║" + blank + "║\n" +
+                             "    ║         ║" + blank + "║\n" + "    ╚═════════║" + blank + "║\n" +
+                             "              ║" + blank + "║\n" + "              ╚" + edge + "╝");
+  EXPECT_EQ(s.at(9, 30).attr, 0x60);
+  EXPECT_EQ(s.at(6, 26).attr, 0x04);
+  // The dialog is not synchronised: the cursor stays where the menu left it.
+  EXPECT_EQ(s.cursor_row(), 6);
+  EXPECT_EQ(s.cursor_col(), 24);
+}
+
+TEST(play_menu, saving_writes_the_grid_under_the_typed_name) {
+  struct name_case {
+    std::string_view typed;  // ended by the key below
+    char end;
+    std::string stored;
+  };
+  const std::string long_name(35, 'N');
+  const name_case cases[] = {
+      {"ABC", '\r', "ABC.ZOL"},
+      {"ABC.X", '\r', "ABC.X"},
+      {"abc", '\x1b', "abc.ZOL"},  // Esc ends the field like Enter
+      {"", '\r', ".ZOL"},
+      {long_name, '\r', long_name + ".ZOL"},  // stored whole, though 28 show
+  };
+  for (const name_case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    play_rig r;
+    r.dev.key('2').keys(c.typed).key(c.end).keys("Blinker").key(c.end).key('1');
+    EXPECT_EQ(r.run(1), std::nullopt);
+    ASSERT_EQ(r.files.files.size(), 1u);
+    EXPECT_EQ(r.files.files.count(c.stored), 1u);
+    EXPECT_EQ(r.files.files[c.stored], play_rig::pattern_bytes("Blinker"));
+    EXPECT_EQ(r.dev.bells(), 0);
+  }
+}
+
+TEST(play_menu, the_fields_refuse_what_their_buffers_cannot_hold) {
+  play_rig r;
+  const std::string name(36, 'n');
+  const std::string title(40, 't');
+  r.save(name, title).key('1');
+  EXPECT_EQ(r.run(1), std::nullopt);
+  EXPECT_EQ(r.dev.bells(), 2);  // the 36th character of the name, the 40th of the title
+  const std::string stored = name.substr(0, 35) + ".ZOL";
+  ASSERT_EQ(r.files.files.count(stored), 1u);
+  EXPECT_EQ(r.files.files[stored], play_rig::pattern_bytes(title.substr(0, 39)));
+}
+
+TEST(play_menu, after_a_save_the_menu_waits_again_and_fields_start_empty) {
+  play_rig r;
+  r.save("ONE", "first");
+  r.save("TWO", "second");
+  const screen s = r.shown_while_waiting(1);
+  EXPECT_EQ(r.files.files["ONE.ZOL"], play_rig::pattern_bytes("first"));
+  EXPECT_EQ(r.files.files["TWO.ZOL"], play_rig::pattern_bytes("second"));
+  EXPECT_EQ(row_text(s, 6).substr(4), "\xBA Select Option ==>    \xBA");
+  EXPECT_EQ(s.at(6, 24), (screen_cell{' ', 0x70}));
+  EXPECT_EQ(s.cursor_row(), 6);
+  EXPECT_EQ(s.cursor_col(), 24);
+}
+
+TEST(play_menu, a_new_pattern_asks_before_overwriting_a_file) {
+  {
+    play_rig r;
+    r.files.files["OLD.ZOL"] = "old";
+    r.save("OLD", "t");
+    const screen s = r.shown_while_waiting(1);
+    const std::string_view question = "OLD.ZOL already exits!  Do you wish to overwrite this file?";
+    EXPECT_EQ(row_text(s, 11).substr(9, 2 + question.size()), "  " + std::string(question));
+    EXPECT_EQ(s.at(8, 8), (screen_cell{201, 0x00}));  // a frame that does not show
+    EXPECT_EQ(s.at(11, 10).attr, 0x70);
+    EXPECT_EQ(s.cursor_row(), 6);
+    EXPECT_EQ(s.cursor_col(), 24);
+    EXPECT_EQ(r.dev.bells(), 1);  // rung before the first key is read
+  }
+  struct answer_case {
+    std::string_view keys;  // the keys at the question
+    std::optional<int> exit_status;
+    int bells;
+  };
+  const answer_case cases[] = {
+      {"y", std::nullopt, 1}, {"Y", std::nullopt, 1}, {"x\rY", std::nullopt, 3}, {"n", 0, 1},
+      {"qN", 0, 2},
+  };
+  for (const answer_case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    play_rig r;
+    r.files.files["OLD.ZOL"] = "old";
+    // An arrow key first: at the question it counts as neither answer.
+    r.save("OLD", "t").special_key(SCAN_UP).keys(c.keys);
+    if (!c.exit_status) r.dev.key('1');
+    EXPECT_EQ(r.run(1), c.exit_status);
+    EXPECT_EQ(r.dev.bells(), c.bells + 1);
+    EXPECT_EQ(r.files.files["OLD.ZOL"], c.exit_status ? "old" : play_rig::pattern_bytes("t"));
+    EXPECT_EQ(r.files.files.size(), 1u);
+    EXPECT_EQ(r.kit.open_count(), 0u);
+    if (c.exit_status) {
+      EXPECT_EQ(r.con.view().lines(), 25);
+    }
+  }
+}
+
+TEST(play_menu, an_edited_pattern_overwrites_without_asking) {
+  play_rig r;
+  r.files.files["OLD.ZOL"] = "old";
+  r.save("OLD", "t").key('1');
+  EXPECT_EQ(r.run(0), std::nullopt);
+  EXPECT_EQ(r.files.files["OLD.ZOL"], play_rig::pattern_bytes("t"));
+  EXPECT_EQ(r.dev.bells(), 0);
+}
+
+TEST(play_menu, a_failed_save_keeps_the_old_file_and_ends_with_status_1) {
+  struct fault_case {
+    std::string_view name;
+    memory_file_system::faults fail;
+    std::string_view message;
+  };
+  const fault_case cases[] = {
+      {"cannot create", {.cannot_create = true}, "*** OLD.ZOL could not be opened."},
+      {"disk full", {.disk_space = 20}, "*** OLD.ZOL could not be written."},
+      {"rename fails", {.commit_fails = true}, "*** OLD.ZOL could not be written."},
+  };
+  for (const fault_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    play_rig r;
+    r.files.files["OLD.ZOL"] = "old";
+    r.files.fail = c.fail;
+    r.save("OLD", "t");
+    EXPECT_EQ(r.run(0), 1);
+    EXPECT_EQ(r.last_exit_message, c.message);
+    EXPECT_EQ(r.files.files.size(), 1u);  // no stray temporary
+    EXPECT_EQ(r.files.files["OLD.ZOL"], "old");
+    EXPECT_EQ(r.kit.open_count(), 0u);
+    EXPECT_EQ(r.con.view().lines(), 25);
+  }
+}
+
+}  // namespace
+}  // namespace zolt

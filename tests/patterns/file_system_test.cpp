@@ -1,0 +1,226 @@
+#include "patterns/file_system.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "console/scripted_device.h"
+#include "patterns/pattern_file.h"
+
+namespace zolt {
+namespace {
+
+namespace fsys = std::filesystem;
+
+// Each test runs in a fresh directory of its own, made the current directory, as the
+// program works in the current directory.
+struct file_system_fixture : ::testing::Test {
+  posix_file_system files;
+  fsys::path dir;
+  fsys::path previous;
+
+  void SetUp() override {
+    std::string templ = (fsys::temp_directory_path() / "zolt-fs-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    dir = templ;
+    previous = fsys::current_path();
+    fsys::current_path(dir);
+  }
+  void TearDown() override {
+    fsys::current_path(previous);
+    std::error_code ignored;
+    fsys::permissions(dir / "ro", fsys::perms::owner_all, ignored);
+    fsys::remove_all(dir, ignored);
+  }
+
+  static void put(const std::string& name, const std::string& contents) {
+    std::ofstream(name, std::ios::binary) << contents;
+  }
+  static std::string contents(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  static unsigned mode_of(const std::string& name) {
+    struct stat st {};
+    EXPECT_EQ(::stat(name.c_str(), &st), 0) << name;
+    return st.st_mode & 0777;
+  }
+  // Every name in the directory, temporaries included.
+  std::set<std::string> entries() const {
+    std::set<std::string> names;
+    for (const auto& e : fsys::directory_iterator(dir))
+      names.insert(e.path().filename().string());
+    return names;
+  }
+};
+
+TEST_F(file_system_fixture, a_replacement_keeps_the_old_file_until_it_commits) {
+  put("OLD.ZOL", "old");
+  ::chmod("OLD.ZOL", 0640);
+  auto r = files.replace("OLD.ZOL");
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(r->write("new "));
+  EXPECT_TRUE(r->write(std::string(40000, 'x')));  // more than one buffer's worth
+
+  EXPECT_EQ(contents("OLD.ZOL"), "old");
+  const std::set<std::string> during = entries();
+  ASSERT_EQ(during.size(), 2u);
+  const std::string temporary = *during.begin();  // '.' sorts before 'O'
+  EXPECT_EQ(temporary.rfind(".OLD.ZOL.", 0), 0u) << temporary;
+  EXPECT_EQ(temporary.size(), std::string(".OLD.ZOL.").size() + 6);
+
+  EXPECT_TRUE(r->commit());
+  EXPECT_EQ(contents("OLD.ZOL"), "new " + std::string(40000, 'x'));
+  EXPECT_EQ(mode_of("OLD.ZOL"), 0640u);
+  EXPECT_EQ(entries(), std::set<std::string>{"OLD.ZOL"});
+}
+
+TEST_F(file_system_fixture, a_new_file_gets_the_umask) {
+  const mode_t saved = ::umask(027);
+  auto r = files.replace("NEW.ZOL");
+  ::umask(saved);
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(r->write("abc"));
+  EXPECT_TRUE(r->commit());
+  EXPECT_EQ(mode_of("NEW.ZOL"), 0640u);
+  EXPECT_EQ(contents("NEW.ZOL"), "abc");
+  EXPECT_EQ(entries(), std::set<std::string>{"NEW.ZOL"});
+}
+
+TEST_F(file_system_fixture, failed_replacements_leave_everything_as_it_was) {
+  put("OLD.ZOL", "old");
+  fsys::create_directory("DIR.ZOL");
+  put("DIR.ZOL/inside", "kept");
+  const std::set<std::string> before = entries();
+
+  // The target is a directory: the rename fails.
+  {
+    auto r = files.replace("DIR.ZOL");
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->write("new"));
+    EXPECT_FALSE(r->commit());
+    EXPECT_EQ(entries(), before);
+  }
+  EXPECT_EQ(contents("DIR.ZOL/inside"), "kept");
+
+  // Given up without a commit.
+  {
+    auto r = files.replace("OLD.ZOL");
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->write("new"));
+  }
+  EXPECT_EQ(entries(), before);
+  EXPECT_EQ(contents("OLD.ZOL"), "old");
+
+  // Nowhere to create the temporary.
+  for (const char* name : {"missing/X.ZOL", "", "DIR.ZOL/", "OLD.ZOL/X"}) {
+    EXPECT_EQ(files.replace(name), nullptr) << '"' << name << '"';
+    EXPECT_EQ(entries(), before);
+  }
+}
+
+TEST_F(file_system_fixture, a_full_disk_fails_the_save_and_keeps_the_old_file) {
+  put("OLD.ZOL", "old");
+  auto r = files.replace("OLD.ZOL");
+  ASSERT_NE(r, nullptr);
+  // A file size limit stands in for a full disk: writes past it fail with EFBIG.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool wrote = r->write(std::string(50000, 'x'));
+  const bool committed = r->commit();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous_handler);
+
+  EXPECT_FALSE(wrote && committed);
+  EXPECT_FALSE(committed);
+  EXPECT_EQ(contents("OLD.ZOL"), "old");
+  EXPECT_EQ(entries(), std::set<std::string>{"OLD.ZOL"});
+}
+
+TEST_F(file_system_fixture, write_protection_is_respected) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+  put("LOCKED.ZOL", "old");
+  ::chmod("LOCKED.ZOL", 0444);
+  fsys::create_directory("ro");
+  ::chmod("ro", 0555);
+  EXPECT_EQ(files.replace("LOCKED.ZOL"), nullptr);
+  EXPECT_EQ(files.replace("ro/X.ZOL"), nullptr);
+  EXPECT_EQ(contents("LOCKED.ZOL"), "old");
+  EXPECT_EQ(entries(), (std::set<std::string>{"LOCKED.ZOL", "ro"}));
+}
+
+TEST_F(file_system_fixture, reading_takes_regular_files_only_and_never_waits) {
+  const std::string big(10000, 'q');  // crosses the reader's buffer
+  put("BIG.ZOL", big);
+  put("EMPTY.ZOL", "");
+  fsys::create_directory("DIR.ZOL");
+  ASSERT_EQ(::mkfifo("FIFO.ZOL", 0600), 0);
+
+  struct row {
+    const char* name;
+    bool opens;
+    std::string text;
+  };
+  const row rows[] = {
+      {"BIG.ZOL", true, big}, {"EMPTY.ZOL", true, ""}, {"MISSING.ZOL", false, ""},
+      {"DIR.ZOL", false, ""}, {"FIFO.ZOL", false, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto opening = std::async(std::launch::async, [&] {
+      auto in = files.open_for_reading(r.name);
+      return in ? std::optional<std::string>(std::string(std::istreambuf_iterator<char>(*in), {}))
+                : std::nullopt;
+    });
+    if (opening.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      // Set a blocked open free with a writer, so that the test can end.
+      const int fd = ::open(r.name, O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+      ADD_FAILURE() << "the open waited";
+    }
+    const std::optional<std::string> got = opening.get();
+    EXPECT_EQ(got.has_value(), r.opens);
+    if (got) {
+      EXPECT_EQ(*got, r.text);
+    }
+  }
+}
+
+TEST_F(file_system_fixture, a_pattern_saved_to_disk_loads_back) {
+  scripted_device dev;
+  console con(dev);
+  con.mode = display_mode::from_probe(1);
+  colony col(con);
+  col.toggle_cell(0, 0);
+  col.toggle_cell(20, 40);
+  ASSERT_TRUE(write_pattern(files.replace("P.ZOL"), col, 1, "disk"));
+  EXPECT_EQ(contents("P.ZOL"), "E" + std::string(36, ' ') + "disk" + "-2-1" + "1839");
+
+  col.init_grid();
+  std::string title;
+  load_pattern(con, col, files.open_for_reading("P.ZOL"), title);
+  EXPECT_EQ(col.live_count(), 2);
+  EXPECT_EQ(col.at(0, 0).state, CELL_ALIVE);
+  EXPECT_EQ(col.at(20, 40).state, CELL_ALIVE);
+  EXPECT_EQ(title, std::string(36, ' ') + "disk");
+}
+
+}  // namespace
+}  // namespace zolt

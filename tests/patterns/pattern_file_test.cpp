@@ -1,0 +1,254 @@
+#include "patterns/pattern_file.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "console/scripted_device.h"
+
+namespace zolt {
+namespace {
+
+using cell_set = std::set<std::pair<int, int>>;  // (grid row, grid column)
+
+std::string blanks(std::size_t n) {
+  return std::string(n, ' ');
+}
+// Records written with a blank between them for legibility; the file has none.
+std::string records(std::string spaced) {
+  std::erase(spaced, ' ');
+  return spaced;
+}
+// A header and a title field as the writer makes them.
+std::string head(char header, const std::string& title) {
+  return header + blanks(40 - title.size()) + title;
+}
+
+struct pattern_fixture : ::testing::Test {
+  scripted_device dev;
+  console con{dev};
+  colony col{con};
+  memory_file_system fs;
+  std::string title_text = "stale";
+
+  void set_up_mode(int is_ega) {
+    con.mode = display_mode::from_probe(static_cast<std::int16_t>(is_ega));
+    con.set_text_mode();
+    col.init_grid();
+    con.set_tall_mode();
+    con.clear_screen(0x11);
+  }
+  void SetUp() override { set_up_mode(1); }
+
+  void plant(const cell_set& cells) {
+    for (auto [r, c] : cells)
+      col.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
+  }
+  cell_set live() const {
+    cell_set s;
+    for (int r = 0; r < colony::GRID_ROWS; ++r)
+      for (int c = 0; c < colony::GRID_COLS; ++c)
+        if (col.at(r, c).state == CELL_ALIVE) s.insert({r, c});
+    return s;
+  }
+  std::string save(const std::string& title) {
+    EXPECT_TRUE(write_pattern(fs.replace("P.ZOL"), col, con.mode.is_ega, title));
+    return fs.files["P.ZOL"];
+  }
+  void load(const std::string& contents) {
+    load_pattern(con, col, std::make_unique<std::istringstream>(contents), title_text);
+  }
+  // Every line shows '*' exactly where its grid cell lives; line 0 shows grid row 2.
+  void expect_screen_shows_grid() const {
+    for (int line = 0; line < con.view().lines(); ++line)
+      for (int c = 0; c < screen::COLUMNS; ++c) {
+        const bool alive = col.at(line + 2, c + 1).state == CELL_ALIVE;
+        ASSERT_EQ(con.view().at(line, c).ch, alive ? '*' : ' ') << "line " << line << " col " << c;
+      }
+  }
+};
+
+TEST_F(pattern_fixture, writes_header_title_and_records_byte_for_byte) {
+  const std::string forty = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
+  struct row {
+    const char* name;
+    int is_ega;
+    cell_set cells;
+    std::string title, bytes;
+  };
+  const row rows[] = {
+      {"empty grid, empty title", 0, {}, "", "C" + blanks(40)},
+      {"title right-justified, E header", 1, {}, "Glider", "E" + blanks(34) + "Glider"},
+      {"title of 40", 0, {}, forty, "C" + forty},
+      {"longer title cut to 40", 0, {}, forty + "EFGHI", "C" + forty},
+      {"title ends at a zero", 0, {}, std::string("ab\0cd", 5), "C" + blanks(38) + "ab"},
+      // Screen row and column: the hidden margin gives -2 to 0 and -1; row-major order.
+      {"hidden margin and order",
+       1,
+       {{5, 10}, {0, 80}, {44, 80}, {5, 3}, {1, 0}, {2, 1}, {0, 0}},
+       "",
+       "E" + blanks(40) + records("-2-1 -279 -1-1 0000 0302 0309 4279")},
+      {"last row and column on 25 lines",
+       0,
+       {{26, 80}, {3, 1}},
+       "x",
+       "C" + blanks(39) + "x" + records("0100 2479")},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    set_up_mode(r.is_ega);
+    plant(r.cells);
+    EXPECT_EQ(save(r.title), r.bytes);
+  }
+}
+
+TEST_F(pattern_fixture, a_saved_pattern_loads_back_in_place_in_both_modes) {
+  for (int is_ega : {1, 0}) {
+    SCOPED_TRACE(is_ega ? "43 lines" : "25 lines");
+    set_up_mode(is_ega);
+    const int last = col.row_limit();
+    const cell_set cells = {{0, 0},     {0, 80}, {1, 40},      {2, 1},   {2, 80},
+                            {3, 0},     {3, 1},  {12, 40},     {13, 41}, {last, 1},
+                            {last, 80}, {20, 5}, {last - 1, 0}};
+    plant(cells);
+    const std::string file = save("A title");
+
+    set_up_mode(is_ega);
+    load(file);
+    EXPECT_EQ(live(), cells);
+    EXPECT_EQ(col.live_count(), static_cast<int>(cells.size()));
+    EXPECT_EQ(title_text, blanks(33) + "A title");
+    expect_screen_shows_grid();
+  }
+}
+
+TEST_F(pattern_fixture, rows_of_a_43_line_file_move_up_only_when_loaded_on_25_lines) {
+  struct row {
+    char header;
+    int is_ega;
+    const char* record;
+    cell_set cells;
+  };
+  const row rows[] = {
+      {'E', 0, "1105", {{3, 6}}},  {'E', 0, "1005", {{12, 6}}}, {'E', 0, "2479", {{16, 80}}},
+      {'E', 0, "-105", {{1, 6}}},  {'E', 0, "4205", {}},  // 34 lies below the 25-line grid
+      {'C', 0, "1105", {{13, 6}}}, {'E', 1, "1105", {{13, 6}}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.header << " on is_ega " << r.is_ega << ": " << r.record);
+    set_up_mode(r.is_ega);
+    load(head(r.header, "") + r.record);
+    EXPECT_EQ(live(), r.cells);
+  }
+}
+
+TEST_F(pattern_fixture, damaged_files_load_what_stands_before_the_damage) {
+  const std::string h = head('C', "T");
+  struct row {
+    const char* name;
+    std::string contents, title;
+    cell_set cells;
+  };
+  const row rows[] = {
+      {"empty file", "", "", {}},
+      {"header only", "C", "", {}},
+      {"ends inside the title", "C  half", "  half", {}},
+      {"title of line ends and blanks",
+       "Ca\nb\r\n" + blanks(35) + "0101",
+       "a\nb\r\n" + blanks(35),
+       {{3, 2}}},
+      {"no records", h, blanks(39) + "T", {}},
+      {"line end after the records", h + "0101\n", blanks(39) + "T", {{3, 2}}},
+      {"text after a record", h + "0101xy0202", blanks(39) + "T", {{3, 2}}},
+      {"text in place of the first record", h + "ab0101", blanks(39) + "T", {}},
+      {"row without a column", h + "010102", blanks(39) + "T", {{3, 2}}},
+      {"blanks and tabs before numbers",
+       h + " 01\t01 \n 02  02",
+       blanks(39) + "T",
+       {{3, 2}, {4, 3}}},
+      {"a blank ends a one-digit number", h + "1 2 3 4", blanks(39) + "T", {{3, 3}, {5, 5}}},
+      {"a sign is one of the two characters", h + "+1-10505", blanks(39) + "T", {{3, 0}, {7, 6}}},
+      {"a sign without a digit", h + "0101- 10202", blanks(39) + "T", {{3, 2}}},
+      {"at most two characters a number", h + "123456", blanks(39) + "T", {{14, 35}}},
+      {"positions off the grid are passed over",
+       h + "9999-9-943790101",
+       blanks(39) + "T",
+       {{3, 2}}},
+      {"two identical records", h + "05050505", blanks(39) + "T", {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    set_up_mode(1);
+    load(r.contents);
+    EXPECT_EQ(title_text, r.title);
+    EXPECT_EQ(live(), r.cells);
+    EXPECT_EQ(col.live_count(), static_cast<int>(r.cells.size()));
+    expect_screen_shows_grid();
+  }
+}
+
+TEST_F(pattern_fixture, loading_clears_the_screen_even_without_records) {
+  for (const std::string& contents : {std::string(), head('E', "")}) {
+    set_up_mode(1);
+    con.clear_screen(0x4E);
+    con.set_cursor(10, 10);
+    con.print("left over");
+    load(contents);
+    for (int line = 0; line < con.view().lines(); ++line)
+      for (int c = 0; c < screen::COLUMNS; ++c)
+        ASSERT_EQ(con.view().at(line, c), (screen_cell{' ', 0x11}))
+            << contents.size() << " bytes, line " << line << " col " << c;
+  }
+}
+
+TEST(pattern_mouse, the_file_is_read_with_or_without_a_mouse_driver) {
+  for (bool mouse : {true, false}) {
+    SCOPED_TRACE(mouse ? "driver" : "no driver");
+    scripted_device dev(scripted_device::options{.mouse = mouse});
+    console con(dev);
+    con.mode = display_mode::from_probe(1);
+    con.set_text_mode();
+    colony col(con);
+    con.set_tall_mode();
+    std::string title;
+    load_pattern(con, col, std::make_unique<std::istringstream>(head('E', "m") + "0101"), title);
+    EXPECT_EQ(con.mouse_present() != 0, mouse);
+    EXPECT_EQ(col.at(3, 2).state, CELL_ALIVE);
+    EXPECT_EQ(title, blanks(39) + "m");
+    con.present();
+    EXPECT_FALSE(dev.shown_pointer().has_value());  // defined, not shown
+  }
+}
+
+TEST_F(pattern_fixture, a_failed_save_leaves_the_old_file_and_no_temporary) {
+  const std::string old = head('C', "old") + "0101";
+  struct row {
+    const char* name;
+    memory_file_system::faults fail;
+    bool saved;
+  };
+  const row rows[] = {
+      {"temporary cannot be created", {.cannot_create = true}, false},
+      {"disk full at once", {.disk_space = 0}, false},
+      {"disk full inside the title", {.disk_space = 10}, false},
+      {"disk full after the title", {.disk_space = 41}, false},
+      {"disk full one byte short", {.disk_space = 48}, false},
+      {"commit fails", {.commit_fails = true}, false},
+      {"room for exactly the file", {.disk_space = 49}, true},
+  };
+  plant({{3, 1}, {44, 80}});
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    fs.files = {{"OLD.ZOL", old}};
+    fs.fail = r.fail;
+    EXPECT_EQ(write_pattern(fs.replace("OLD.ZOL"), col, 1, "new"), r.saved);
+    const std::string expected = r.saved ? head('E', "new") + records("0100 4279") : old;
+    EXPECT_EQ(fs.files, (std::map<std::string, std::string>{{"OLD.ZOL", expected}}));
+  }
+}
+
+}  // namespace
+}  // namespace zolt
