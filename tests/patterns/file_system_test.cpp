@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -155,13 +156,31 @@ TEST_F(file_system_fixture, a_full_disk_fails_the_save_and_keeps_the_old_file) {
 }
 
 TEST_F(file_system_fixture, write_protection_is_respected) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
   put("LOCKED.ZOL", "old");
   ::chmod("LOCKED.ZOL", 0444);
   fsys::create_directory("ro");
   ::chmod("ro", 0555);
-  EXPECT_EQ(files.replace("LOCKED.ZOL"), nullptr);
-  EXPECT_EQ(files.replace("ro/X.ZOL"), nullptr);
+  const auto refused = [this] {
+    return files.replace("LOCKED.ZOL") == nullptr && files.replace("ro/X.ZOL") == nullptr;
+  };
+  if (::geteuid() != 0) {
+    EXPECT_TRUE(refused());
+  } else {
+    // Root may write anywhere, so the saves are tried by a child that has become nobody,
+    // in a directory anyone may write to.
+    ::chmod(dir.c_str(), 0777);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      constexpr uid_t NOBODY = 65534;
+      if (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0) ::_exit(2);
+      ::_exit(refused() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a save was let through, 2: could not become nobody";
+  }
   EXPECT_EQ(contents("LOCKED.ZOL"), "old");
   EXPECT_EQ(entries(), (std::set<std::string>{"LOCKED.ZOL", "ro"}));
 }
