@@ -84,6 +84,9 @@ class console {
   void mouse_call(std::uint16_t& ax, std::uint16_t& bx, std::uint16_t& cx, std::uint16_t& dx);
   // The answer of the latest reset (function 0): nonzero when a driver was found.
   std::int16_t mouse_present() const { return mouse_present_; }
+  // Whether a mouse driver is installed at all (the terminal can report the mouse), for
+  // code that must know before any reset.
+  bool has_mouse_driver() const { return dev_.has_mouse(); }
 
   // Direct access to the screen's memory, as a window kit uses it: cells are read and
   // written without moving the cursor. Positions off the model are ignored (put) or read

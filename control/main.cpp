@@ -12,6 +12,27 @@
 #include "patterns/file_system.h"
 #include "terminal/terminal_device.h"
 
+namespace {
+
+// A message may hold a file name, which may hold any byte: control bytes and bytes above
+// 126 are shown as \xNN so that none reaches the terminal as a control sequence.
+std::string printable(const std::string& text) {
+  std::string out;
+  for (const unsigned char c : text) {
+    if (c >= 32 && c < 127 && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// Command-line arguments are ignored.
 int main() {
   std::setlocale(LC_ALL, "");
   std::string error;
@@ -28,13 +49,13 @@ int main() {
     zolt::colony col(con);
     zolt::window_kit kit(con);
     zolt::posix_file_system files;
-    zolt::play_context ctx{con, col, kit, files};
+    zolt::play_context ctx{.con = con, .col = col, .kit = kit, .files = files};
     status = zolt::main_cycle(ctx);
   } catch (const zolt::program_exit& e) {
     status = e.status;
     message = e.message;
   }
   dev.reset();
-  if (!message.empty()) std::fprintf(stderr, "zolt: %s\n", message.c_str());
+  if (!message.empty()) std::fprintf(stderr, "zolt: %s\n", printable(message).c_str());
   return status;
 }

@@ -2,8 +2,26 @@
 
 #include "control/run_loop.h"
 #include "editor/editor.h"
+#include "menus/main_menu.h"
+#include "menus/title_pages.h"
 
 namespace zolt {
+
+namespace {
+
+// The main menu's answers besides 1, a pattern loaded to be run as it is.
+constexpr int NEW_PATTERN = 2;
+constexpr int LOADED_TO_EDIT = 3;
+
+}  // namespace
+
+void show_title_line(console& con, std::string_view title_text) {
+  const std::size_t first = title_text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return;
+  const std::string_view shown = title_text.substr(first);
+  con.set_cursor(0, 5 + (65 - static_cast<int>(shown.size())) / 2);
+  con.print(shown);
+}
 
 int main_cycle(play_context& ctx) {
   console& con = ctx.con;
@@ -14,8 +32,14 @@ int main_cycle(play_context& ctx) {
     col.init_grid();
     con.set_tall_mode();
     con.clear_screen(0x11);
-    // Until the main menu exists, every cycle begins with a new drawing.
-    edit_pattern(ctx, 1);
+    show_title(con);
+    const int choice = main_menu(ctx);
+    if (choice == NEW_PATTERN) {
+      edit_pattern(ctx, 1);
+    } else {
+      show_title_line(con, ctx.title_text);
+      if (choice == LOADED_TO_EDIT) edit_pattern(ctx, 0);
+    }
     run_colony(con, col);
   } while (end_of_run(con, col));
   con.set_text_mode();

@@ -13,13 +13,6 @@ namespace {
 constexpr std::size_t NAME_CAPACITY = 35;
 constexpr std::size_t TITLE_CAPACITY = 39;
 
-[[noreturn]] void end_program(play_context& ctx, window& menu, int status,
-                              std::string message = {}) {
-  wn_close(menu);
-  ctx.con.set_text_mode();
-  throw program_exit{status, std::move(message)};
-}
-
 // A failed save: the message shows where the menu's cursor stood, then the program ends.
 // Ending with success after losing the user's save would hide the failure, so the status
 // is 1.
@@ -30,7 +23,8 @@ constexpr std::size_t TITLE_CAPACITY = 39;
   ctx.con.print(text);
   std::string message = text;
   if (!message.empty() && message.back() == '\n') message.pop_back();
-  end_program(ctx, menu, 1, message);
+  wn_close(menu);
+  end_in_text_mode(ctx.con, 1, message);
 }
 
 }  // namespace
@@ -59,7 +53,8 @@ void play_menu(play_context& ctx, std::int16_t new_game) {
         save_pattern(ctx, menu, new_game);
         break;
       case '3':
-        end_program(ctx, menu, 0);
+        wn_close(menu);
+        end_in_text_mode(ctx.con, 0);
       default:
         ctx.con.ring_bell();
         break;
@@ -95,7 +90,10 @@ void save_pattern(play_context& ctx, window& menu, std::int16_t new_game) {
       } while (key != 'Y' && key != 'N');
       wn_close(question);
       // The user's choice, not a failure: nothing is saved and the program ends with 0.
-      if (key == 'N') end_program(ctx, menu, 0);
+      if (key == 'N') {
+        wn_close(menu);
+        end_in_text_mode(ctx.con, 0);
+      }
     }
   }
 

@@ -4,20 +4,10 @@
 
 #include <cstdint>
 
-#include "colony/colony.h"
-#include "console/console.h"
 #include "kit/window.h"
-#include "patterns/file_system.h"
+#include "menus/play_context.h"
 
 namespace zolt {
-
-// What the menus and the editor work with.
-struct play_context {
-  console& con;
-  colony& col;
-  window_kit& kit;
-  file_system& files;
-};
 
 // Shows the options window and returns, the window closed, when the user chooses Play
 // Game. Terminate, N to the overwrite question and a failed save end the program.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <sstream>
 #include <streambuf>
 #include <utility>
@@ -237,6 +238,21 @@ std::unique_ptr<file_replacement> posix_file_system::replace(const std::string& 
   return nullptr;
 }
 
+std::vector<std::string> posix_file_system::list_files(
+    const std::function<bool(std::string_view)>& wanted) {
+  std::vector<std::string> names;
+  std::error_code error;
+  std::filesystem::directory_iterator it(".", error);
+  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    std::string name = it->path().filename().string();
+    if (!wanted(name)) continue;
+    // The type comes from the directory itself where it can; a link is followed by stat.
+    std::error_code type_error;
+    if (it->is_regular_file(type_error)) names.push_back(std::move(name));
+  }
+  return names;
+}
+
 std::unique_ptr<std::istream> memory_file_system::open_for_reading(const std::string& name) {
   const auto it = files.find(name);
   if (it == files.end()) return nullptr;
@@ -247,6 +263,14 @@ std::unique_ptr<file_replacement> memory_file_system::replace(const std::string&
   if (fail.cannot_create) return nullptr;
   return std::make_unique<memory_replacement>(
       *this, name, "." + name + "." + std::to_string(++temporaries_made_));
+}
+
+std::vector<std::string> memory_file_system::list_files(
+    const std::function<bool(std::string_view)>& wanted) {
+  std::vector<std::string> names;
+  for (const auto& entry : files)
+    if (wanted(entry.first)) names.push_back(entry.first);
+  return names;
 }
 
 }  // namespace zolt

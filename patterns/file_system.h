@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <istream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zolt {
 
@@ -41,6 +43,11 @@ class file_system {
   // Begins replacing (or creating) the file; nullptr when it cannot be opened for writing:
   // the temporary cannot be created, or the file exists and may not be written.
   virtual std::unique_ptr<file_replacement> replace(const std::string& name) = 0;
+  // The names in the current directory that wanted accepts and that name regular files or
+  // links to them, in no particular order; empty when the directory cannot be read. The
+  // name test comes first, so only candidates are looked at further; nothing is opened.
+  virtual std::vector<std::string> list_files(
+      const std::function<bool(std::string_view)>& wanted) = 0;
 };
 
 // Files of the real file system; relative names are taken from the current directory.
@@ -52,6 +59,7 @@ class posix_file_system : public file_system {
   // fsyncs it, gives it the permission bits of the file it replaces (a new file keeps
   // 0666 less the umask), renames it over the file and fsyncs the directory.
   std::unique_ptr<file_replacement> replace(const std::string& name) override;
+  std::vector<std::string> list_files(const std::function<bool(std::string_view)>& wanted) override;
 };
 
 // Files held in memory, for tests; faults can be switched on to make files fail.
@@ -71,6 +79,8 @@ class memory_file_system : public file_system {
   std::unique_ptr<std::istream> open_for_reading(const std::string& name) override;
   // REQUIRES: the replacement ends before this file system does.
   std::unique_ptr<file_replacement> replace(const std::string& name) override;
+  // Every file held counts as a regular one.
+  std::vector<std::string> list_files(const std::function<bool(std::string_view)>& wanted) override;
 
  private:
   int temporaries_made_ = 0;

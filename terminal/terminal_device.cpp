@@ -204,7 +204,7 @@ terminal_device::~terminal_device() = default;
 
 bool terminal_device::impl::start_up(std::string& error) {
   if (!isatty(opts.in_fd) || !isatty(opts.out_fd)) {
-    error = "needs a terminal";
+    error = "needs an interactive terminal (standard input and output must be one)";
     return false;
   }
   utf8 = is_utf8_locale();

@@ -26,15 +26,21 @@ struct running_zolt {
   pid_t pid;
   running_zolt(int rows, int cols, const std::string& type = "xterm-256color")
       : term(rows, cols), pid(term.spawn({ZOLT_BINARY}, environment(type))) {}
+  // Chooses Create a New Game in the main menu and waits for the editor's pointer, which
+  // starts on line 1, column 0 and shows that cell in inverted colours (brown on brown).
+  bool create() {
+    if (!term.wait_for_text("5. Terminate", WAIT)) return false;
+    term.send("2");
+    return term.wait_for([](const vterm_terminal& t) { return t.cell(1, 0).bg == 3; }, WAIT);
+  }
   // Ends drawing with the right button and chooses Play Game in the play menu.
-  bool play() {
-    if (!term.wait_for([](const vterm_terminal& t) { return t.mouse_mode() == 3; }, WAIT))
-      return false;
+  bool end_drawing() {
     term.send("\x1b[<2;40;10M\x1b[<2;40;10m");
     if (!term.wait_for_text(" Options Menu ", WAIT)) return false;
     term.send("1");
     return running_a_generation();
   }
+  bool play() { return create() && end_drawing(); }
   bool running_a_generation() {
     return term.wait_for(
         [](const vterm_terminal& t) { return t.row_text(0).substr(70, 4) == "Gen."; }, WAIT);
@@ -82,7 +88,7 @@ TEST(zolt, runs_a_colony_and_asks_whether_to_run_again) {
 
 TEST(zolt, draws_with_clicks_under_an_inverted_pointer) {
   running_zolt z(43, 80);
-  ASSERT_TRUE(z.term.wait_for([](const vterm_terminal& t) { return t.mouse_mode() == 3; }, WAIT));
+  ASSERT_TRUE(z.create());
   // The pointer follows motion without a button and shows its cell in inverted colours:
   // blue on blue becomes brown on brown (curses yellow).
   z.term.send("\x1b[<35;21;11M");
@@ -100,7 +106,7 @@ TEST(zolt, draws_with_clicks_under_an_inverted_pointer) {
   EXPECT_EQ(z.term.cell(10, 20).bg, 4);
   EXPECT_EQ(z.term.cell(12, 30).ch, U' ');
   EXPECT_EQ(z.term.cell(12, 31).ch, U' ');
-  ASSERT_TRUE(z.play());
+  ASSERT_TRUE(z.end_drawing());
 }
 
 TEST(zolt, yes_starts_a_new_cycle) {
@@ -109,9 +115,7 @@ TEST(zolt, yes_starts_a_new_cycle) {
   z.term.send("x");
   ASSERT_TRUE(z.term.wait_for_text("Would you like to run ZOLT again?", WAIT));
   z.term.send("y");
-  ASSERT_TRUE(z.term.wait_for(
-      [](const vterm_terminal& t) { return t.row_text(42).find("again") == std::string::npos; },
-      WAIT));
+  ASSERT_TRUE(z.term.wait_for_text("THE GAME OF ZOLT", WAIT));
   ASSERT_TRUE(z.play());
 }
 

@@ -1,0 +1,103 @@
+#include "menus/main_menu.h"
+
+#include "menus/title_pages.h"
+#include "patterns/pattern_file.h"
+
+namespace zolt {
+namespace {
+
+constexpr std::uint8_t SCREEN_ATTR = 0x11;
+
+window open_menu(window_kit& kit) {
+  window menu = kit.wn_open(0, 4, 4, 50, 10, 0x70, 0x04);
+  wn_sync(menu, true);
+  wn_title(menu, " Options Menu ");
+  // Each insert falls on rows that are still blank, so it leaves no trace.
+  wn_insrow(menu, 2);
+  wn_printf(menu, "\n Select Option ==> \n\n");
+  wn_insrow(menu, 3);
+  wn_printf(menu, "      1. Load a Game From Disk\n");
+  wn_insrow(menu, 4);
+  wn_printf(menu, "      2. Create a New Game\n");
+  wn_insrow(menu, 5);
+  wn_printf(menu, "      3. Edit an Existing Game\n");
+  wn_insrow(menu, 6);
+  wn_printf(menu, "      4. Display Instructions\n");
+  wn_insrow(menu, 7);
+  wn_printf(menu, "      5. Terminate");
+  wn_locate(menu, 1, 19);
+  return menu;
+}
+
+// Keys 1 and 3: the user picks a pattern file on the list screen, which is read into the
+// grid. The list is scanned again only when it is stale.
+void pick_and_load(play_context& ctx, window& menu) {
+  console& con = ctx.con;
+  pattern_catalogue& cat = ctx.catalogue;
+  wn_close(menu);
+  if (cat.list_stale) cat.pattern_count = build_pattern_list(cat, ctx.files);
+  cat.list_stale = false;
+  con.set_text_mode();
+  con.clear_screen(LIST_SCREEN_ATTR);
+  draw_pattern_list(con, cat);
+  con.set_cursor(26, 1);
+  const std::string picked_name = pick_pattern(con, cat, cat.pattern_count);
+  con.set_tall_mode();
+  con.clear_screen(SCREEN_ATTR);
+
+  std::unique_ptr<std::istream> file = ctx.files.open_for_reading(picked_name);
+  if (!file) {
+    // The display mode stays: the message shows on the screen just cleared.
+    con.printf("Error opening %s\n", picked_name.c_str());
+    throw program_exit{1, "Error opening " + picked_name};
+  }
+  load_pattern(con, ctx.col, std::move(file), ctx.title_text);
+}
+
+}  // namespace
+
+int main_menu(play_context& ctx) {
+  console& con = ctx.con;
+  while (true) {
+    window menu = open_menu(ctx.kit);
+    bool reopen = false;
+    while (!reopen) {
+      const std::uint8_t key = ctx.kit.read_key();
+      // Every key, before it is acted on, blanks row 7 from column 2, which erases
+      // "5. Terminate" and leaves the cursor at the end of that row.
+      wn_locate(menu, 7, 2);
+      wn_printf(menu, "%41s", "");
+      switch (key) {
+        case '1':
+          pick_and_load(ctx, menu);
+          return 1;
+        case '2':
+          // The editor may save a new pattern file: the list must be scanned again.
+          ctx.catalogue.list_stale = true;
+          wn_close(menu);
+          return 2;
+        case '3':
+          pick_and_load(ctx, menu);
+          ctx.catalogue.list_stale = true;
+          return 3;
+        case '4':
+          wn_close(menu);
+          con.set_text_mode();
+          show_instructions(con);
+          con.set_tall_mode();
+          con.clear_screen(SCREEN_ATTR);
+          // The menu comes back on a blank screen, without the title.
+          reopen = true;
+          break;
+        case '5':
+          wn_close(menu);
+          end_in_text_mode(con, 0);
+        default:
+          con.ring_bell();
+          break;
+      }
+    }
+  }
+}
+
+}  // namespace zolt

@@ -1,0 +1,185 @@
+#include "patterns/catalogue.h"
+
+#include <algorithm>
+#include <array>
+
+namespace zolt {
+namespace {
+
+constexpr std::string_view PATTERN_SUFFIX = ".zol";
+constexpr std::string_view LIST_TITLE = "Games of Zolt";
+constexpr int TITLE_ROW = 0;
+constexpr int TITLE_COL = 31;
+constexpr int RULE_ROW = 3;
+constexpr int FIRST_NAME_ROW = 4;
+constexpr int LAST_NAME_ROW = FIRST_NAME_ROW + static_cast<int>(BAND_ROWS) - 1;
+constexpr std::uint8_t RULE_CHAR = 0xCD;
+constexpr std::uint8_t BAR_CHAR = 0xBA;
+constexpr std::array<int, 7> BAR_COLUMNS = {0, 12, 25, 38, 51, 64, 79};
+constexpr std::size_t ENTRY_WIDTH = 8;
+
+// Each band: the first column of its names, and the first pointer column that chooses it
+// (a bar column belongs to the band on its right).
+constexpr std::array<int, LIST_BANDS> BAND_NAME_COLUMN = {3, 14, 27, 40, 53, 66};
+constexpr std::array<int, LIST_BANDS> BAND_FIRST_POINTER_COLUMN = {0, 12, 25, 38, 51, 64};
+constexpr int NO_BAND_COLUMN = 79;
+// The pointer's right limit by the number of full bands, n / 21.
+constexpr std::array<int, LIST_BANDS> RIGHT_LIMIT_COLUMN = {12, 25, 38, 51, 64, 78};
+
+// Where the hardware cursor is parked: below the 25 visible rows, out of sight.
+constexpr int PARKED_ROW = 26;
+constexpr int PARKED_COL = 1;
+
+constexpr int UNITS = 8;  // driver units per character cell
+constexpr int SCREEN_RIGHT_EDGE = 80 * UNITS - 1;
+
+constexpr std::uint8_t KEY_ENTER = 13;
+constexpr std::uint8_t SCAN_UP = 0x48;
+constexpr std::uint8_t SCAN_DOWN = 0x50;
+constexpr std::uint8_t SCAN_LEFT = 0x4B;
+constexpr std::uint8_t SCAN_RIGHT = 0x4D;
+
+void put(console& con, int row, int col, std::uint8_t ch, std::uint8_t attr) {
+  con.set_cursor(row, col);
+  con.write_char_attr(ch, attr, 1);
+}
+
+mouse_regs mouse(console& con, std::uint16_t function, std::uint16_t bx = 0, std::uint16_t cx = 0,
+                 std::uint16_t dx = 0) {
+  mouse_regs r{function, bx, cx, dx};
+  con.mouse_call(r);
+  return r;
+}
+
+// The band a pointer column chooses, or -1 for none.
+int band_of_column(int col) {
+  if (col < 0 || col >= NO_BAND_COLUMN) return -1;
+  int band = 0;
+  while (band + 1 < static_cast<int>(LIST_BANDS) && col >= BAND_FIRST_POINTER_COLUMN[band + 1])
+    ++band;
+  return band;
+}
+
+// Moves the highlight from current to next, both names on the screen.
+void move_highlight(console& con, const pattern_catalogue& cat, std::size_t& current,
+                    std::size_t next) {
+  draw_list_entry(con, current, cat.pattern_list[current], LIST_NAME_ATTR);
+  current = next;
+  draw_list_entry(con, current, cat.pattern_list[current], LIST_HIGHLIGHT_ATTR);
+  con.set_cursor(PARKED_ROW, PARKED_COL);
+}
+
+// The highlight follows the pointer; a release of the left button confirms.
+std::size_t pick_with_mouse(console& con, const pattern_catalogue& cat, std::size_t n) {
+  const int rows = static_cast<int>(std::min<std::size_t>(n, BAND_ROWS - 1));
+  mouse(con, 8, 0, FIRST_NAME_ROW * UNITS,
+        static_cast<std::uint16_t>((FIRST_NAME_ROW + rows) * UNITS));
+  const int right =
+      n == LIST_CAPACITY ? SCREEN_RIGHT_EDGE : RIGHT_LIMIT_COLUMN[n / BAND_ROWS] * UNITS;
+  mouse(con, 7, 0, 3 * UNITS, static_cast<std::uint16_t>(right));
+  mouse(con, 4, 0, 4, 4);
+  // Releases counted before the list appeared (clicks during a run, say) are not a pick.
+  mouse(con, 6, 0);
+
+  std::size_t current = 0;
+  while (true) {
+    const mouse_regs state = mouse(con, 3);
+    const int band = band_of_column(state.cx / UNITS);
+    if (band >= 0) {
+      const long index = static_cast<long>(BAND_ROWS) * band + state.dx / UNITS - FIRST_NAME_ROW;
+      if (index >= 0 && static_cast<std::size_t>(index) < n &&
+          static_cast<std::size_t>(index) != current)
+        move_highlight(con, cat, current, static_cast<std::size_t>(index));
+    }
+    if (mouse(con, 6, 0).bx != 0) return current;
+  }
+}
+
+// Without a mouse: the arrow keys move the highlight, up and down within a band, left and
+// right to the same row of the next band (or its last name); Enter confirms.
+std::size_t pick_with_keys(console& con, const pattern_catalogue& cat, std::size_t n) {
+  std::size_t current = 0;
+  while (true) {
+    const key_event key = con.read_keystroke();
+    if (key.ch == KEY_ENTER) return current;
+    std::size_t next = current;
+    if (key.ch == 0 && n > 0) {
+      const std::size_t row = current % BAND_ROWS;
+      const std::size_t band_start = current - row;
+      switch (key.scan) {
+        case SCAN_UP:
+          if (row > 0) next = current - 1;
+          break;
+        case SCAN_DOWN:
+          if (row + 1 < BAND_ROWS && current + 1 < n) next = current + 1;
+          break;
+        case SCAN_LEFT:
+          if (band_start > 0) next = current - BAND_ROWS;
+          break;
+        case SCAN_RIGHT:
+          if (band_start + BAND_ROWS < n) next = std::min(current + BAND_ROWS, n - 1);
+          break;
+        default:
+          break;
+      }
+    }
+    if (next == current) {
+      const bool arrow = key.ch == 0 && (key.scan == SCAN_UP || key.scan == SCAN_DOWN ||
+                                         key.scan == SCAN_LEFT || key.scan == SCAN_RIGHT);
+      if (!arrow) con.ring_bell();
+      continue;
+    }
+    move_highlight(con, cat, current, next);
+  }
+}
+
+}  // namespace
+
+bool is_pattern_name(std::string_view name) {
+  if (name.size() < PATTERN_SUFFIX.size()) return false;
+  const std::string_view tail = name.substr(name.size() - PATTERN_SUFFIX.size());
+  return std::equal(tail.begin(), tail.end(), PATTERN_SUFFIX.begin(), [](char a, char b) {
+    return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+  });
+}
+
+std::size_t build_pattern_list(pattern_catalogue& cat, file_system& files) {
+  cat.pattern_list = files.list_files(is_pattern_name);
+  // std::string compares as memcmp does: byte by byte as unsigned values, a name that
+  // begins a longer one first.
+  std::sort(cat.pattern_list.begin(), cat.pattern_list.end());
+  return cat.pattern_list.size();
+}
+
+void draw_pattern_list(console& con, const pattern_catalogue& cat) {
+  for (std::size_t i = 0; i < LIST_TITLE.size(); ++i)
+    put(con, TITLE_ROW, TITLE_COL + static_cast<int>(i), static_cast<std::uint8_t>(LIST_TITLE[i]),
+        LIST_FRAME_ATTR);
+  con.set_cursor(RULE_ROW, 0);
+  con.write_char_attr(RULE_CHAR, LIST_FRAME_ATTR, screen::COLUMNS);
+  const std::size_t shown = std::min(cat.pattern_list.size(), LIST_CAPACITY);
+  for (std::size_t k = 0; k < shown; ++k)
+    draw_list_entry(con, k, cat.pattern_list[k], k == 0 ? LIST_HIGHLIGHT_ATTR : LIST_NAME_ATTR);
+  for (int row = FIRST_NAME_ROW; row <= LAST_NAME_ROW; ++row)
+    for (int col : BAR_COLUMNS)
+      put(con, row, col, BAR_CHAR, LIST_FRAME_ATTR);
+}
+
+void draw_list_entry(console& con, std::size_t index, std::string_view name, std::uint8_t attr) {
+  if (index >= LIST_CAPACITY) return;
+  const int row = FIRST_NAME_ROW + static_cast<int>(index % BAND_ROWS);
+  const int col = BAND_NAME_COLUMN[index / BAND_ROWS];
+  const std::string_view base = name.substr(0, std::min(name.find('.'), ENTRY_WIDTH));
+  for (std::size_t i = 0; i < ENTRY_WIDTH; ++i)
+    put(con, row, col + static_cast<int>(i),
+        i < base.size() ? static_cast<std::uint8_t>(base[i]) : ' ', attr);
+}
+
+std::string pick_pattern(console& con, const pattern_catalogue& cat, std::size_t count) {
+  const std::size_t n = std::min({count, cat.pattern_list.size(), LIST_CAPACITY});
+  const std::size_t picked =
+      con.has_mouse_driver() ? pick_with_mouse(con, cat, n) : pick_with_keys(con, cat, n);
+  return n == 0 ? std::string() : cat.pattern_list[picked];
+}
+
+}  // namespace zolt
