@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -107,6 +112,99 @@ TEST(zolt, draws_with_clicks_under_an_inverted_pointer) {
   EXPECT_EQ(z.term.cell(12, 30).ch, U' ');
   EXPECT_EQ(z.term.cell(12, 31).ch, U' ');
   ASSERT_TRUE(z.end_drawing());
+}
+
+// The typical road in a real terminal: Create, draw a blinker, save it, play, stop, run
+// again, load it from the list screen, run it, and end.
+TEST(zolt, walks_the_typical_road) {
+  namespace fsys = std::filesystem;
+  std::string dir_template = (fsys::temp_directory_path() / "zolt-road-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(dir_template.data()), nullptr);
+  const fsys::path dir = dir_template;
+  const fsys::path previous = fsys::current_path();
+  fsys::current_path(dir);  // the program works in the directory it starts in
+  running_zolt z(43, 80);
+  fsys::current_path(previous);
+
+  ASSERT_TRUE(z.term.wait_for_text("5. Terminate", WAIT));
+  EXPECT_EQ(z.term.row_text(1).substr(28, 16), "THE GAME OF ZOLT");
+  const auto frame = z.term.cell(4, 4);
+  EXPECT_EQ(frame.ch, U'\u2554');  // the double-line corner
+  EXPECT_EQ(frame.fg, 1);          // red on black
+  EXPECT_EQ(frame.bg, 0);
+  const auto item = z.term.cell(8, 11);
+  EXPECT_EQ(item.ch, U'1');
+  EXPECT_EQ(item.fg, 0);  // black on light grey
+  EXPECT_EQ(item.bg, 7);
+  ASSERT_TRUE(z.create());
+  for (int col : {21, 22, 23})  // SGR counts from 1: screen row 10, columns 20 to 22
+    z.term.send("\x1b[<0;" + std::to_string(col) + ";11M\x1b[<0;" + std::to_string(col) + ";11m");
+  ASSERT_TRUE(z.term.wait_for(
+      [](const vterm_terminal& t) { return t.row_text(10).substr(20, 3) == "***"; }, WAIT));
+  z.term.send("\x1b[<2;40;30M\x1b[<2;40;30m");
+  ASSERT_TRUE(z.term.wait_for_text(" Options Menu ", WAIT));
+  z.term.send("2");
+  ASSERT_TRUE(z.term.wait_for_text(" Specify File Name ", WAIT));
+  z.term.send("BLINK\rBlinker\r");
+  ASSERT_TRUE(z.term.wait_for(
+      [&](const vterm_terminal& t) {
+        return fsys::exists(dir / "BLINK.ZOL") &&
+               t.row_text(9).find("Specify") == std::string::npos;
+      },
+      WAIT));
+  z.term.send("1");
+  ASSERT_TRUE(z.running_a_generation());
+  z.term.send("x");
+  ASSERT_TRUE(z.term.wait_for_text("Would you like to run ZOLT again?", WAIT));
+  z.term.send("y");
+  ASSERT_TRUE(z.term.wait_for_text("5. Terminate", WAIT));
+  z.term.send("1");
+
+  ASSERT_TRUE(z.term.wait_for_text("Games of Zolt", WAIT));
+  z.term.settle(50ms);
+  const auto title = z.term.cell(0, 31);
+  EXPECT_EQ(title.fg, 9);  // light red on blue
+  EXPECT_EQ(title.bg, 4);
+  EXPECT_EQ(z.term.cell(4, 0).ch, U'\u2551');
+  EXPECT_EQ(z.term.row_text32(4).substr(3, 8), U"BLINK   ");
+  const auto name = z.term.cell(4, 3);
+  EXPECT_EQ(name.fg, 14);  // light cyan on red: the highlight
+  EXPECT_EQ(name.bg, 1);
+  z.term.send("\x1b[<35;6;5M\x1b[<0;6;5M\x1b[<0;6;5m");
+  ASSERT_TRUE(z.term.wait_for(
+      [](const vterm_terminal& t) {
+        return t.row_text(0).find("Blinker") != std::string::npos &&
+               t.row_text(0).substr(70, 4) == "Gen.";
+      },
+      WAIT));
+  EXPECT_EQ(z.term.row_text(0).find("Blinker"), 34u);
+  z.term.send("x");
+  ASSERT_TRUE(z.term.wait_for_text("Would you like to run ZOLT again?", WAIT));
+  z.term.send("n");
+  const int status = z.wait_status();
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  z.expect_terminal_given_back();
+
+  std::ifstream saved(dir / "BLINK.ZOL", std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(saved), {}};
+  EXPECT_EQ(bytes, "E" + std::string(33, ' ') + "Blinker" + "102010211022");
+  std::error_code ignored;
+  fsys::remove_all(dir, ignored);
+}
+
+TEST(zolt, without_a_terminal_it_says_so_and_ends_with_status_1) {
+  namespace fsys = std::filesystem;
+  const fsys::path err = fsys::temp_directory_path() / ("zolt-err-" + std::to_string(::getpid()));
+  const std::string command =
+      std::string(ZOLT_BINARY) + " ignored arguments </dev/null >/dev/null 2>" + err.string();
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream in(err);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(text, "zolt: needs an interactive terminal (standard input and output must be one)\n");
+  fsys::remove(err);
 }
 
 TEST(zolt, yes_starts_a_new_cycle) {

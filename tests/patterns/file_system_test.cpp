@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "console/scripted_device.h"
 #include "patterns/pattern_file.h"
@@ -220,6 +222,34 @@ TEST_F(file_system_fixture, reading_takes_regular_files_only_and_never_waits) {
       EXPECT_EQ(*got, r.text);
     }
   }
+}
+
+TEST_F(file_system_fixture, listing_names_regular_files_and_links_to_them_only) {
+  put("PLAIN.ZOL", "");
+  put("notes.txt", "");
+  put("LOCKED.ZOL", "");
+  ::chmod("LOCKED.ZOL", 0);  // listed all the same; opening it is what fails
+  fsys::create_directory("DIR.ZOL");
+  ASSERT_EQ(::mkfifo("FIFO.ZOL", 0600), 0);
+  fsys::create_symlink("PLAIN.ZOL", "LINK.ZOL");
+  fsys::create_symlink("GONE.ZOL", "DANGLING.ZOL");
+  fsys::create_symlink("DIR.ZOL", "DIRLINK.ZOL");
+  std::vector<std::string> asked;
+  std::vector<std::string> names = files.list_files([&](std::string_view n) {
+    asked.emplace_back(n);
+    return n.size() > 4 && n.substr(n.size() - 4) == ".ZOL";
+  });
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"LINK.ZOL", "LOCKED.ZOL", "PLAIN.ZOL"}));
+  EXPECT_EQ(asked.size(), 8u);  // every entry once; "." and ".." are not entries
+
+  // A directory that cannot be read lists nothing.
+  fsys::current_path(previous);
+  fsys::create_directory(dir / "gone");
+  fsys::current_path(dir / "gone");
+  fsys::remove(dir / "gone");
+  EXPECT_TRUE(files.list_files([](std::string_view) { return true; }).empty());
+  fsys::current_path(dir);
 }
 
 TEST_F(file_system_fixture, a_pattern_saved_to_disk_loads_back) {

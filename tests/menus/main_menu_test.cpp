@@ -1,0 +1,223 @@
+#include "menus/main_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "console/scripted_device.h"
+#include "menus/title_pages.h"
+#include "tests/support/screen_text.h"
+
+namespace zolt {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using testing::picture;
+using testing::row_text;
+
+// The main menu over the title screen, as a main cycle calls it.
+struct menu_rig {
+  scripted_device dev;
+  console con{dev};
+  colony col{con};
+  window_kit kit{con};
+  memory_file_system files;
+  play_context ctx{.con = con, .col = col, .kit = kit, .files = files};
+  std::string exit_message;
+
+  explicit menu_rig(scripted_device::options o = {}) : dev(o) {
+    con.mode = display_mode::from_probe(con.probe_display());
+    con.set_text_mode();
+    col.init_grid();
+    con.set_tall_mode();
+    con.clear_screen(0x11);
+    show_title(con);
+  }
+  // The menu's answer, or the exit status when the program ends in it.
+  struct outcome {
+    std::optional<int> choice;
+    std::optional<int> status;
+  };
+  outcome run() {
+    try {
+      return {main_menu(ctx), std::nullopt};
+    } catch (const program_exit& e) {
+      exit_message = e.message;
+      return {std::nullopt, e.status};
+    }
+  }
+  screen shown_while_waiting() {
+    EXPECT_THROW(main_menu(ctx), script_exhausted);
+    return *dev.shown();
+  }
+  // A left click on the list screen, a moment after what came before.
+  void click(int c, int row) {
+    dev.after(milliseconds(50)).mouse(c, row, 1).after(milliseconds(50)).mouse(c, row, 0);
+  }
+};
+
+// The complete menu, rows 4 to 15 of the screen.
+std::string menu_picture() {
+  std::string rule;
+  for (int i = 0; i < 18; ++i)
+    rule += "═";
+  std::string bottom;
+  for (int i = 0; i < 50; ++i)
+    bottom += "═";
+  std::string out = "    ╔" + rule + " Options Menu " + rule + "╗";
+  const char* rows[10] = {"",
+                          " Select Option ==>",
+                          "",
+                          "      1. Load a Game From Disk",
+                          "      2. Create a New Game",
+                          "      3. Edit an Existing Game",
+                          "      4. Display Instructions",
+                          "      5. Terminate",
+                          "",
+                          ""};
+  for (const char* row : rows) {
+    std::string interior(row);
+    interior.resize(50, ' ');
+    out += "\n    ║" + interior + "║";
+  }
+  return out + "\n    ╚" + bottom + "╝";
+}
+
+TEST(main_menu, opens_over_the_title_with_the_cursor_after_the_prompt) {
+  menu_rig r;
+  const screen s = r.shown_while_waiting();
+  EXPECT_EQ(s.lines(), 43);
+  EXPECT_EQ(row_text(s, 1), std::string(28, ' ') + "THE GAME OF ZOLT");
+  EXPECT_EQ(picture(s, 4, 15), menu_picture());
+  EXPECT_EQ(s.at(4, 23).attr, 0x04);  // the title, in the border attribute
+  EXPECT_EQ(s.at(5, 5).attr, 0x70);
+  EXPECT_EQ(s.at(16, 4), (screen_cell{' ', 0x11}));
+  EXPECT_EQ(s.cursor_row(), 6);
+  EXPECT_EQ(s.cursor_col(), 24);
+}
+
+TEST(main_menu, every_key_erases_terminate_and_other_keys_ring_the_bell) {
+  menu_rig r;
+  r.dev.key('x').special_key(0x48);
+  const screen s = r.shown_while_waiting();
+  EXPECT_EQ(r.dev.bells(), 2);
+  EXPECT_EQ(row_text(s, 12), "    \xBA" + std::string(50, ' ') + "\xBA");
+  EXPECT_EQ(s.at(12, 47).attr, 0x70);
+  EXPECT_EQ(s.cursor_row(), 12);
+  EXPECT_EQ(s.cursor_col(), 48);
+}
+
+TEST(main_menu, terminate_ends_with_status_0_in_the_25_line_mode) {
+  menu_rig r;
+  r.dev.keys("x5");
+  const auto out = r.run();
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(r.con.view().lines(), 25);
+  EXPECT_EQ(row_text(r.con.view(), 1), "");
+  EXPECT_EQ(r.kit.open_count(), 0u);
+}
+
+TEST(main_menu, create_leaves_the_title_screen_and_marks_the_list_stale) {
+  menu_rig r;
+  r.ctx.catalogue.list_stale = false;
+  const screen before = r.con.view();
+  r.dev.key('2');
+  EXPECT_EQ(r.run().choice, 2);
+  EXPECT_TRUE(r.ctx.catalogue.list_stale);
+  EXPECT_EQ(r.con.view(), before);
+  EXPECT_EQ(r.kit.open_count(), 0u);
+}
+
+TEST(main_menu, the_instructions_come_back_to_a_complete_menu_without_the_title) {
+  menu_rig r;
+  r.dev.key('4');
+  for (int page = 0; page < 3; ++page)
+    r.dev.after(seconds(1)).key(' ');
+  const screen s = r.shown_while_waiting();
+  EXPECT_EQ(s.lines(), 43);
+  EXPECT_EQ(row_text(s, 1), "");
+  EXPECT_EQ(picture(s, 4, 15), menu_picture());
+  EXPECT_EQ(s.at(1, 0), (screen_cell{' ', 0x11}));
+  EXPECT_EQ(s.at(42, 79), (screen_cell{' ', 0x11}));
+  EXPECT_EQ(s.cursor_row(), 6);
+  EXPECT_EQ(s.cursor_col(), 24);
+}
+
+TEST(main_menu, load_and_edit_read_the_picked_file_into_the_grid) {
+  for (const char key : {'1', '3'}) {
+    SCOPED_TRACE(key);
+    menu_rig r;
+    // A blinker at screen row 10, columns 20 to 22, under a title of 7 characters.
+    r.files.files["BLINK.ZOL"] = "E" + std::string(33, ' ') + "Blinker" + "102010211022";
+    r.files.files["OTHER.ZOL"] = "C" + std::string(40, ' ');
+    r.dev.key(static_cast<std::uint8_t>(key));
+    r.click(5, 4);
+    EXPECT_EQ(r.run().choice, key - '0');
+    EXPECT_EQ(r.ctx.title_text, std::string(33, ' ') + "Blinker");
+    EXPECT_EQ(r.col.live_count(), 3);
+    EXPECT_EQ(r.con.view().lines(), 43);
+    EXPECT_EQ(row_text(r.con.view(), 10), std::string(20, ' ') + "***");
+    EXPECT_EQ(row_text(r.con.view(), 0), "");  // the title line is the main cycle's
+    EXPECT_EQ(r.ctx.catalogue.pattern_count, 2u);
+    // Edit leads to the editor and perhaps a save, so the list must be scanned again.
+    EXPECT_EQ(r.ctx.catalogue.list_stale, key == '3');
+    EXPECT_EQ(r.kit.open_count(), 0u);
+  }
+}
+
+TEST(main_menu, a_pick_that_cannot_be_opened_ends_with_status_1) {
+  menu_rig r;  // no pattern file at all: the picker gives an empty name
+  r.dev.key('1');
+  r.click(5, 4);
+  const auto out = r.run();
+  EXPECT_EQ(out.status, 1);
+  EXPECT_EQ(r.exit_message, "Error opening ");
+  EXPECT_EQ(r.con.view().lines(), 43);  // the display mode stays
+  EXPECT_EQ(row_text(r.con.view(), 1), "Error opening");
+  EXPECT_EQ(r.con.view().cursor_row(), 2);
+  EXPECT_EQ(r.con.view().cursor_col(), 0);
+  EXPECT_EQ(r.kit.open_count(), 0u);
+}
+
+TEST(main_menu, the_list_is_scanned_only_when_stale) {
+  struct counting_files : memory_file_system {
+    int scans = 0;
+    std::vector<std::string> list_files(
+        const std::function<bool(std::string_view)>& wanted) override {
+      ++scans;
+      return memory_file_system::list_files(wanted);
+    }
+  };
+  scripted_device dev;
+  console con{dev};
+  colony col{con};
+  window_kit kit{con};
+  counting_files files;
+  files.files["A.ZOL"] = "E" + std::string(40, ' ');
+  play_context ctx{.con = con, .col = col, .kit = kit, .files = files};
+  con.mode = display_mode::from_probe(1);
+  const auto choose = [&](char key, bool pick) {
+    col.init_grid();
+    dev.key(static_cast<std::uint8_t>(key));
+    if (pick) dev.after(milliseconds(50)).mouse(5, 4, 1).after(milliseconds(50)).mouse(5, 4, 0);
+    return main_menu(ctx);
+  };
+  EXPECT_EQ(choose('1', true), 1);  // the first pick of the run scans
+  files.files["B.ZOL"] = "E" + std::string(40, ' ');
+  EXPECT_EQ(choose('1', true), 1);  // a Load after a Load uses the list it has
+  EXPECT_EQ(files.scans, 1);
+  EXPECT_EQ(ctx.catalogue.pattern_count, 1u);
+  EXPECT_EQ(choose('2', false), 2);
+  EXPECT_EQ(choose('1', true), 1);  // after a Create it scans again
+  EXPECT_EQ(files.scans, 2);
+  EXPECT_EQ(ctx.catalogue.pattern_count, 2u);
+  EXPECT_EQ(choose('3', true), 3);  // after an Edit, too
+  EXPECT_EQ(choose('1', true), 1);
+  EXPECT_EQ(files.scans, 3);
+}
+
+}  // namespace
+}  // namespace zolt
