@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <streambuf>
@@ -207,7 +208,17 @@ std::unique_ptr<std::istream> posix_file_system::open_for_reading(const std::str
   return std::make_unique<fd_istream>(fd);
 }
 
-std::unique_ptr<file_replacement> posix_file_system::replace(const std::string& name) {
+std::unique_ptr<file_replacement> posix_file_system::replace(const std::string& requested) {
+  // A save through a symbolic link replaces the file it names, in that file's directory,
+  // and keeps the link; a rename over the link itself would turn it into a plain file.
+  std::string name = requested;
+  struct stat link {};
+  if (::lstat(requested.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* real = ::realpath(requested.c_str(), nullptr)) {
+      name = real;
+      std::free(real);
+    }
+  }
   const std::size_t slash = name.rfind('/');
   const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
   if (base.empty()) return nullptr;

@@ -57,7 +57,8 @@ class posix_file_system : public file_system {
   std::unique_ptr<std::istream> open_for_reading(const std::string& name) override;
   // The temporary is ".<base name>.XXXXXX" in the file's directory. Its commit flushes and
   // fsyncs it, gives it the permission bits of the file it replaces (a new file keeps
-  // 0666 less the umask), renames it over the file and fsyncs the directory.
+  // 0666 less the umask), renames it over the file and fsyncs the directory. A symbolic
+  // link to an existing file is followed: the file it names is replaced, the link stays.
   std::unique_ptr<file_replacement> replace(const std::string& name) override;
   std::vector<std::string> list_files(const std::function<bool(std::string_view)>& wanted) override;
 };

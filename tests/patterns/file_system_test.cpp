@@ -157,6 +157,36 @@ TEST_F(file_system_fixture, a_full_disk_fails_the_save_and_keeps_the_old_file) {
   EXPECT_EQ(entries(), std::set<std::string>{"OLD.ZOL"});
 }
 
+TEST_F(file_system_fixture, saves_through_links_and_under_long_names) {
+  const auto save = [this](const std::string& name, const std::string& text) {
+    auto r = files.replace(name);
+    return r && r->write(text) && r->commit();
+  };
+  // A link to a file in another directory: the file gets the new contents, the link stays,
+  // and neither directory keeps a temporary.
+  fsys::create_directory("real");
+  put("real/TARGET.ZOL", "old");
+  ::chmod("real/TARGET.ZOL", 0640);
+  fsys::create_symlink("real/TARGET.ZOL", "LINK.ZOL");
+  ASSERT_TRUE(save("LINK.ZOL", "new"));
+  EXPECT_TRUE(fsys::is_symlink("LINK.ZOL"));
+  EXPECT_EQ(contents("real/TARGET.ZOL"), "new");
+  EXPECT_EQ(mode_of("real/TARGET.ZOL"), 0640u);
+  EXPECT_EQ(entries(), (std::set<std::string>{"LINK.ZOL", "real"}));
+  EXPECT_EQ(std::distance(fsys::directory_iterator("real"), fsys::directory_iterator()), 1);
+
+  // A dangling link is replaced by the new file.
+  fsys::create_symlink("real/GONE.ZOL", "DANGLING.ZOL");
+  ASSERT_TRUE(save("DANGLING.ZOL", "fresh"));
+  EXPECT_EQ(contents("DANGLING.ZOL"), "fresh");
+
+  // The longest name the save dialog takes, with ".ZOL" added.
+  const std::string longest = std::string(35, 'N') + ".ZOL";
+  ASSERT_TRUE(save(longest, "long"));
+  EXPECT_EQ(contents(longest), "long");
+  EXPECT_EQ(entries(), (std::set<std::string>{"LINK.ZOL", "real", "DANGLING.ZOL", longest}));
+}
+
 TEST_F(file_system_fixture, write_protection_is_respected) {
   put("LOCKED.ZOL", "old");
   ::chmod("LOCKED.ZOL", 0444);

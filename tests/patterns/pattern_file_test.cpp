@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -178,6 +183,10 @@ TEST_F(pattern_fixture, damaged_files_load_what_stands_before_the_damage) {
        blanks(39) + "T",
        {{3, 2}}},
       {"two identical records", h + "05050505", blanks(39) + "T", {}},
+      {"title of control bytes and bytes above 127",
+       std::string("E\x1b[2J\x1b]0;x\x07\n") + '\0' + "\xff\xe9\x9b" + blanks(25) + "0101",
+       std::string("\x1b[2J\x1b]0;x\x07\n") + '\0' + "\xff\xe9\x9b" + blanks(25),
+       {{3, 2}}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -188,6 +197,77 @@ TEST_F(pattern_fixture, damaged_files_load_what_stands_before_the_damage) {
     EXPECT_EQ(col.live_count(), static_cast<int>(r.cells.size()));
     expect_screen_shows_grid();
   }
+}
+
+// Digits without end, made as they are read, so that a huge file costs no memory here.
+class endless_digits : public std::streambuf {
+ public:
+  explicit endless_digits(std::size_t size) : left_(size) {}
+
+ protected:
+  int_type underflow() override {
+    if (left_ == 0) return traits_type::eof();
+    const std::size_t n = std::min(left_, chunk_.size());
+    left_ -= n;
+    setg(chunk_.data(), chunk_.data(), chunk_.data() + n);
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  static std::array<char, 4000> make_chunk() {
+    std::array<char, 4000> c{};
+    for (std::size_t i = 0; i < c.size(); ++i)
+      c[i] = static_cast<char>('0' + (i + 1) % 10);
+    return c;
+  }
+  std::size_t left_;
+  std::array<char, 4000> chunk_ = make_chunk();
+};
+
+struct digits_stream : std::istream {
+  explicit digits_stream(std::size_t size) : std::istream(nullptr), digits(size) { rdbuf(&digits); }
+  endless_digits digits;
+};
+
+long peak_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST_F(pattern_fixture, large_and_garbled_files_load_by_the_same_rules) {
+  // 10,000 copies of one record leave its cell dead, one more brings it to life.
+  std::string dup = head('E', "");
+  for (int i = 0; i < 10000; ++i)
+    dup += "0505";
+  load(dup);
+  EXPECT_EQ(live(), cell_set{});
+  set_up_mode(1);
+  load(dup + "0505");
+  EXPECT_EQ(live(), (cell_set{{7, 6}}));
+
+  // Bytes at random: whatever loads, the counts and the screen agree with the grid.
+  std::mt19937 random(2026);
+  for (int file = 0; file < 50; ++file) {
+    std::string garbage(static_cast<std::size_t>(random() % 3000), '\0');
+    for (char& c : garbage)
+      c = static_cast<char>(random() % 4 == 0 ? '0' + random() % 10 : random() % 256);
+    set_up_mode(static_cast<int>(file % 2));
+    load(garbage);
+    EXPECT_EQ(col.live_count(), static_cast<int>(live().size()));
+    expect_screen_shows_grid();
+  }
+
+  // 200 MB of the digits 1234567890 over and over, in records of two numbers: each period
+  // of 20 characters names (12,34), (56,78), (90,12), (34,56) and (78,90), of which only
+  // (12,34) and (34,56) lie on the grid, each toggled an even number of times.
+  constexpr std::size_t SIZE = 200'000'000;
+  set_up_mode(1);
+  const long before = peak_kib();
+  load_pattern(con, col, std::make_unique<digits_stream>(SIZE), title_text);
+  EXPECT_EQ(title_text, "2345678901234567890123456789012345678901");
+  EXPECT_EQ(live(), cell_set{});
+  EXPECT_LT(peak_kib() - before, 16 * 1024) << "the reading grew the memory";
 }
 
 TEST_F(pattern_fixture, loading_clears_the_screen_even_without_records) {
