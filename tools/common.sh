@@ -4,8 +4,9 @@ set -euo pipefail
 
 ZOLT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 ZOLT_BUILD_DIR=${ZOLT_BUILD_DIR:-$ZOLT_ROOT/build}
+# tmux is for the test that runs the program inside a real tmux server.
 ZOLT_PACKAGES=(build-essential cmake ninja-build pkg-config libncurses-dev libgtest-dev
-               libgmock-dev libvterm-dev libbenchmark-dev)
+               libgmock-dev libvterm-dev libbenchmark-dev tmux)
 
 zolt_install_missing() {
   local missing=() p

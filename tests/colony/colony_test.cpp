@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "console/scripted_device.h"
+#include "tests/support/test_scale.h"
 
 namespace zolt {
 namespace {
@@ -183,61 +185,108 @@ TEST_F(colony_fixture, widening_the_empty_box_covers_two_rows_and_columns) {
 }
 
 // A plain full-grid engine over the evolving world (rows 0 to row_limit, columns 0 to 80,
-// dead all round), to hold the bounded engine to.
+// dead all round), to hold the bounded engine to. Each plane has a dead frame of its own,
+// so every cell counts its eight neighbours the same way.
 struct reference_world {
+  static constexpr int COLS = 81;
   int rows;
-  std::vector<std::vector<int>> alive;
-  int births = 0, deaths = 0;
+  std::vector<std::uint8_t> plane, next;
+  int births = 0, deaths = 0, live = 0;
   explicit reference_world(int row_limit)
-      : rows(row_limit + 1), alive(rows, std::vector<int>(81, 0)) {}
+      : rows(row_limit + 1), plane((rows + 2) * (COLS + 2), 0), next(plane) {}
+  std::uint8_t& at(int r, int c) { return plane[(r + 1) * (COLS + 2) + c + 1]; }
   void step() {
-    auto next = alive;
-    births = deaths = 0;
-    for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < 81; ++c) {
-        int n = 0;
-        for (int dr = -1; dr <= 1; ++dr)
-          for (int dc = -1; dc <= 1; ++dc) {
-            const int rr = r + dr, cc = c + dc;
-            if ((dr || dc) && rr >= 0 && rr < rows && cc >= 0 && cc < 81) n += alive[rr][cc];
-          }
-        next[r][c] = alive[r][c] ? (n == 2 || n == 3) : n == 3;
-        births += !alive[r][c] && next[r][c];
-        deaths += alive[r][c] && !next[r][c];
+    births = deaths = live = 0;
+    constexpr int W = COLS + 2;
+    for (int r = 1; r <= rows; ++r)
+      for (int c = 1; c <= COLS; ++c) {
+        const int i = r * W + c;
+        const int n = plane[i - W - 1] + plane[i - W] + plane[i - W + 1] + plane[i - 1] +
+                      plane[i + 1] + plane[i + W - 1] + plane[i + W] + plane[i + W + 1];
+        const std::uint8_t was = plane[i];
+        const std::uint8_t is = was ? (n == 2 || n == 3) : n == 3;
+        next[i] = is;
+        births += !was && is;
+        deaths += was && !is;
+        live += is;
       }
-    alive = std::move(next);
+    std::swap(plane, next);
   }
 };
 
-TEST_F(colony_fixture, matches_a_full_grid_engine_on_random_soups_in_both_modes) {
+// Random soups, each run for 200 generations beside the reference, cell by cell and count
+// by count; split into shards so that they run side by side.
+constexpr int SOUPS_PER_MODE = 10000;
+constexpr int SOUP_SHARDS = 10;
+constexpr int SOUP_GENERATIONS = 200;
+
+struct soup_shard : colony_fixture, ::testing::WithParamInterface<int> {};
+
+TEST_P(soup_shard, matches_a_full_grid_engine_in_both_modes) {
+  const int soups = std::max(1, static_cast<int>(SOUPS_PER_MODE * testing::test_scale()));
   for (int is_ega : {1, 0}) {
-    for (unsigned seed : {1u, 2u, 3u}) {
-      SCOPED_TRACE(::testing::Message() << "is_ega " << is_ega << " seed " << seed);
+    for (int soup = GetParam(); soup < soups; soup += SOUP_SHARDS) {
       set_up_mode(is_ega);
       reference_world ref(col.row_limit());
-      std::mt19937 rng(seed);
+      std::mt19937 rng(static_cast<unsigned>(soup * 2 + is_ega));
+      // Densities from sparse to crowded, so that soups die, settle and boil.
+      const unsigned density = 2 + rng() % 6;
       for (int r = 0; r < ref.rows; ++r)
-        for (int c = 0; c < 81; ++c)
-          if (rng() % 3 == 0) {
-            ref.alive[r][c] = 1;
+        for (int c = 0; c < reference_world::COLS; ++c)
+          if (rng() % density == 0) {
+            ref.at(r, c) = 1;
             col.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
           }
-      for (int g = 0; g < 150; ++g) {
+      for (int g = 0; g < SOUP_GENERATIONS; ++g) {
         generation();
         ref.step();
-        int count = 0;
         for (int r = 0; r < ref.rows; ++r)
-          for (int c = 0; c < 81; ++c) {
-            ASSERT_EQ(col.at(r, c).state == CELL_ALIVE, ref.alive[r][c] != 0)
-                << "generation " << g << " cell " << r << "," << c;
-            count += ref.alive[r][c];
-          }
-        ASSERT_EQ(col.live_count(), count);
-        ASSERT_EQ(col.births(), ref.births);
-        ASSERT_EQ(col.deaths(), ref.deaths);
+          for (int c = 0; c < reference_world::COLS; ++c)
+            if ((col.at(r, c).state == CELL_ALIVE) != (ref.at(r, c) != 0))
+              FAIL() << "is_ega " << is_ega << " soup " << soup << " generation " << g << " cell "
+                     << r << "," << c;
+        ASSERT_EQ(col.live_count(), ref.live) << "soup " << soup << " generation " << g;
+        ASSERT_EQ(col.births(), ref.births) << "soup " << soup << " generation " << g;
+        ASSERT_EQ(col.deaths(), ref.deaths) << "soup " << soup << " generation " << g;
       }
       expect_screen_matches_grid();
     }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(soups, soup_shard, ::testing::Range(0, SOUP_SHARDS));
+
+TEST_F(colony_fixture, a_glider_gun_keeps_its_counts_and_bounds_for_a_million_generations) {
+  const char* gun[] = {
+      "........................O",
+      "......................O.O",
+      "............OO......OO............OO",
+      "...........O...O....OO............OO",
+      "OO........O.....O...OO",
+      "OO........O...O.OO....O.O",
+      "..........O.....O.......O",
+      "...........O...O",
+      "............OO",
+  };
+  for (int r = 0; r < 9; ++r)
+    for (int c = 0; gun[r][c]; ++c)
+      if (gun[r][c] == 'O')
+        col.toggle_cell(static_cast<std::int16_t>(r + 4), static_cast<std::int16_t>(c + 2));
+  const long generations = std::max(1L, static_cast<long>(1'000'000 * testing::test_scale()));
+  for (long g = 0; g < generations; ++g) {
+    generation();
+    int live = 0;
+    const cell_bounds& b = col.bounds();
+    for (int r = 0; r < colony::GRID_ROWS; ++r)
+      for (int c = 0; c < colony::GRID_COLS; ++c)
+        if (col.at(r, c).state == CELL_ALIVE) {
+          ++live;
+          if (r < b.min_row || r > b.max_row || c < b.min_col || c > b.max_col)
+            FAIL() << "generation " << g << ": live cell " << r << "," << c
+                   << " outside the bounds";
+        }
+    if (live != col.live_count())
+      FAIL() << "generation " << g << ": live_count " << col.live_count() << ", live " << live;
   }
 }
 
