@@ -141,5 +141,23 @@ TEST(strange_files, a_pick_that_cannot_be_opened_ends_with_status_1) {
   EXPECT_NE(z.term.screen_text().find("zolt: Error opening GONE.ZOL"), std::string::npos);
 }
 
+TEST(strange_files, output_that_is_not_a_terminal_leaves_the_terminal_alone) {
+  // Standard input and error on the terminal, standard output into a file.
+  vterm_terminal term(25, 80);
+  term.spawn({"/bin/sh", "-c", std::string("exec ") + ZOLT_BINARY + " >/dev/null"},
+             {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/bin:/bin"});
+  const auto status = term.wait_exit(WAIT);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  term.settle(50ms);
+  EXPECT_EQ(term.screen_text().find_first_not_of(" \n"), 0u);
+  EXPECT_EQ(term.row_text(0).substr(0, 40), "zolt: needs an interactive terminal (sta");
+  EXPECT_EQ(term.row_text(1).find_first_not_of(' '), std::string::npos);
+  EXPECT_FALSE(term.alt_screen());
+  EXPECT_EQ(term.mouse_mode(), 0);
+  EXPECT_TRUE(term.cursor_visible());
+}
+
 }  // namespace
 }  // namespace zolt
