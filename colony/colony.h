@@ -58,8 +58,17 @@ class colony {
  private:
   void draw(int row, int col, char ch);
 
+  // Sets a cell's state and its copy in alive_.
+  void set_state(int row, int col, std::uint16_t state);
+
   console& con_;
   std::array<std::array<cell, GRID_COLS>, GRID_ROWS> grid_;
+  // Byte copies of the states and tallies, which the two passes read eight cells at a time
+  // (see colony.cpp). alive_[r + 1][c + 1] is 1 when grid cell (r, c) is alive, with a dead
+  // frame all round; tally8_[r][c] is its tally. Rows are padded to whole words.
+  static constexpr int ROW_BYTES = 96;
+  std::array<std::array<std::uint8_t, ROW_BYTES>, GRID_ROWS + 2> alive_{};
+  std::array<std::array<std::uint8_t, ROW_BYTES>, GRID_ROWS> tally8_{};
   cell_bounds bounds_{};
   std::int16_t live_count_ = 0;
   std::int16_t births_ = 0;
