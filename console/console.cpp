@@ -124,6 +124,8 @@ std::uint8_t console::read_key_echo() {
     ch = k.ch;
   }
   teletype(ch);
+  // An echo answers the user: it goes out at once, not at the next periodic show.
+  present();
   return ch;
 }
 

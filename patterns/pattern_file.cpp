@@ -21,10 +21,21 @@ constexpr int ROW_REDUCTION = 10;
 
 constexpr std::uint8_t CLEAR_ATTR = 0x11;
 
+// Writes value as "%02d" does. Every position a grid holds (-2 to 79) takes the short way:
+// a file of a full grid has 7,290 fields.
 void append_field(std::string& out, int value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*d", FIELD_WIDTH, value);
-  out += text;
+  static_assert(FIELD_WIDTH == 2);
+  if (value >= 0 && value <= 99) {
+    out += static_cast<char>('0' + value / 10);
+    out += static_cast<char>('0' + value % 10);
+  } else if (value >= -9 && value < 0) {
+    out += '-';
+    out += static_cast<char>('0' - value);
+  } else {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*d", FIELD_WIDTH, value);
+    out += text;
+  }
 }
 
 // White space as isspace knows it in the "C" locale, whatever locale the program runs in.
