@@ -85,7 +85,7 @@ std::string pattern_file(const cells& live) {
   std::string bytes = "E" + std::string(40, ' ');
   cells sorted = live;
   std::sort(sorted.begin(), sorted.end());
-  char record[8];
+  char record[16];
   for (auto [r, c] : sorted) {
     std::snprintf(record, sizeof record, "%02d%02d", r, c);
     bytes += record;

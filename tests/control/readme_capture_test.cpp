@@ -66,7 +66,7 @@ TEST(readme, shows_the_real_title_screen_and_a_running_colony) {
   for (int r = 0; r < 9; ++r)
     for (int c = 0; gun[r][c]; ++c)
       if (gun[r][c] == 'O') {
-        char record[8];
+        char record[16];
         std::snprintf(record, sizeof record, "%02d%02d", r + 3, c + 2);
         bytes += record;
       }
