@@ -510,7 +510,12 @@ terminal_device::impl::pumped terminal_device::impl::pump(nanos deadline) {
       signalfd_siginfo info;
       while (read(wake_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
       }
-      if (read_size()) return pumped::resized;
+      // Even when the size is the one we know, the terminal may have been smaller in
+      // between (resizes come faster than we look, and their signals merge) and lost what
+      // lay outside: what curses believes is shown can no longer be trusted.
+      read_size();
+      clearok(curscr, TRUE);
+      return pumped::resized;
     }
     if (pending.size() > before) return pumped::input;
     if (deadline != NO_DEADLINE && now() >= deadline) return pumped::timeout;

@@ -12,56 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/running_zolt.h"
 #include "tests/support/vterm_terminal.h"
 
 namespace zolt {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::running_zolt;
 using testing::vterm_terminal;
 
 constexpr auto WAIT = 10s;
-
-std::vector<std::string> environment(const std::string& term = "xterm-256color") {
-  return {"TERM=" + term, "LANG=C.UTF-8", "PATH=/usr/bin:/bin", "HOME=/tmp"};
-}
-
-struct running_zolt {
-  vterm_terminal term;
-  pid_t pid;
-  running_zolt(int rows, int cols, const std::string& type = "xterm-256color")
-      : term(rows, cols), pid(term.spawn({ZOLT_BINARY}, environment(type))) {}
-  // Chooses Create a New Game in the main menu and waits for the editor's pointer, which
-  // starts on line 1, column 0 and shows that cell in inverted colours (brown on brown).
-  bool create() {
-    if (!term.wait_for_text("5. Terminate", WAIT)) return false;
-    term.send("2");
-    return term.wait_for([](const vterm_terminal& t) { return t.cell(1, 0).bg == 3; }, WAIT);
-  }
-  // Ends drawing with the right button and chooses Play Game in the play menu.
-  bool end_drawing() {
-    term.send("\x1b[<2;40;10M\x1b[<2;40;10m");
-    if (!term.wait_for_text(" Options Menu ", WAIT)) return false;
-    term.send("1");
-    return running_a_generation();
-  }
-  bool play() { return create() && end_drawing(); }
-  bool running_a_generation() {
-    return term.wait_for(
-        [](const vterm_terminal& t) { return t.row_text(0).substr(70, 4) == "Gen."; }, WAIT);
-  }
-  int wait_status() {
-    const auto status = term.wait_exit(WAIT);
-    EXPECT_TRUE(status.has_value()) << "zolt did not end";
-    return status.value_or(-1);
-  }
-  void expect_terminal_given_back() {
-    term.settle(50ms);
-    EXPECT_EQ(term.mouse_mode(), 0);
-    EXPECT_FALSE(term.alt_screen());
-    EXPECT_TRUE(term.cursor_visible());
-  }
-};
 
 TEST(zolt, runs_a_colony_and_asks_whether_to_run_again) {
   struct row {

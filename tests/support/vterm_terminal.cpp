@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -234,11 +237,63 @@ struct vterm_terminal::impl {
     return true;
   }
 
+  // libvterm 0.1 leaves a repeat (REP, CSI n b) that stops short of the right margin with a
+  // wrap pending, so that the next character lands on the next line; xterm, whose sequence it
+  // is, does not. ncurses uses it for runs of one character, such as a line across the whole
+  // screen. So each repeat goes to libvterm on its own, and one that stopped short is followed
+  // by a cursor position to where it stopped, which clears the pending wrap.
+  std::string held;  // a control sequence cut by the end of a chunk, or a lone Esc
+
+  void write_to_vterm(std::string_view data) {
+    if (!data.empty()) vterm_input_write(vt.get(), data.data(), data.size());
+  }
+
+  void write_repairing_repeats(std::string_view chunk) {
+    std::string data = std::exchange(held, {});
+    data.append(chunk);
+    std::string_view rest = data;
+    for (;;) {
+      const std::size_t esc = rest.find('\x1b');
+      if (esc == std::string_view::npos) break;
+      std::size_t end = esc + 1;
+      if (end < rest.size() && rest[end] == '[') {
+        ++end;
+        while (end < rest.size() && rest[end] >= '0' && rest[end] <= '9')
+          ++end;
+      }
+      if (end == rest.size()) {
+        write_to_vterm(rest.substr(0, esc));
+        held = rest.substr(esc);
+        return;
+      }
+      if (rest[end] != 'b' || rest[esc + 1] != '[') {
+        write_to_vterm(rest.substr(0, esc + 1));
+        rest.remove_prefix(esc + 1);
+        continue;
+      }
+      write_to_vterm(rest.substr(0, esc));
+      VTermState* state = vterm_obtain_state(vt.get());
+      VTermPos before{};
+      vterm_state_get_cursorpos(state, &before);
+      const std::string_view digits = rest.substr(esc + 2, end - esc - 2);
+      const long count = digits.empty() ? 1 : std::min(std::stol(std::string(digits)), 100000L);
+      write_to_vterm(rest.substr(esc, end + 1 - esc));
+      if (before.col + std::max(count, 1L) < cols) {
+        VTermPos after{};
+        vterm_state_get_cursorpos(state, &after);
+        write_to_vterm("\x1b[" + std::to_string(after.row + 1) + ";" +
+                       std::to_string(after.col + 1) + "H");
+      }
+      rest.remove_prefix(end + 1);
+    }
+    write_to_vterm(rest);
+  }
+
   void feed(const char* data, std::size_t len) {
     std::string answers;
     {
       std::lock_guard lock(mutex);
-      vterm_input_write(vt.get(), data, len);
+      write_repairing_repeats(std::string_view(data, len));
       bytes += len;
       last_output = clock_type::now();
       answers.swap(replies);

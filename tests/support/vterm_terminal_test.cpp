@@ -86,6 +86,20 @@ TEST_F(vterm_terminal_test, tracks_modes_title_and_bell) {
   EXPECT_EQ(term.bell_count(), 1);
 }
 
+// ncurses draws a line across the screen as one character, a repeat and the last one. The
+// repeat may stop just short of the margin, split over two writes, or fill up to the margin.
+TEST_F(vterm_terminal_test, repeats_a_character_as_xterm_does) {
+  run_sh(
+      "printf '\\033[1;1Hq\\033[78bq'; printf '\\033[3;1H=\\033['; sleep 0.05; printf '7bx'"
+      "; printf '\\033[5;1H-\\033[79bZ\\033[2bY\\033[10;1Hdone'");
+  ASSERT_TRUE(term.wait_for_text("done", WAIT)) << term.screen_text();
+  EXPECT_EQ(term.row_text(0), std::string(80, 'q'));
+  EXPECT_EQ(term.row_text(1), std::string(80, ' '));
+  EXPECT_EQ(term.row_text(2).substr(0, 10), "========x ");
+  EXPECT_EQ(term.row_text(4), std::string(80, '-'));
+  EXPECT_EQ(term.row_text(5).substr(0, 4), "ZZZY");
+}
+
 TEST_F(vterm_terminal_test, answers_cursor_position_query) {
   run_sh(
       "stty raw -echo; printf '\\033[2;3H\\033[6n'; r=$(head -c 6)"
