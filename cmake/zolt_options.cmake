@@ -6,3 +6,15 @@ function(zolt_set_options target)
   endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
+
+# A fuzzing build instruments every library, not only the fuzz targets, so that coverage
+# guides the fuzzer through the program's code and the sanitizers check it. Assertions stay
+# on: they are invariants the fuzzer should be able to break.
+if(ZOLT_BUILD_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "ZOLT_BUILD_FUZZ needs Clang: configure with -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer -UNDEBUG)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,141 @@
+// Fuzzes the terminal input parser. Input: a flags byte (bit 0: the terminal sends UTF-8),
+// two bytes seeding how the rest is split, then the bytes the terminal sends. The parser
+// must never crash, must report sane keys and mouse cells, and must give the same inputs
+// however the bytes are split, as long as no piece comes later than the escape delay after
+// the one before; a piece that comes later must resolve what was pending first, just as
+// the delay running out would.
+#include <chrono>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "terminal/input_parser.h"
+
+namespace {
+
+using zolt::term::input;
+using zolt::term::input_parser;
+using zolt::term::key_input;
+using zolt::term::mouse_input;
+using clock_type = input_parser::clock;
+using std::chrono::milliseconds;
+
+void check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+// A small deterministic generator, so that a crashing input replays the same splits.
+struct splitter {
+  std::uint32_t state;
+  std::uint32_t next() {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  }
+};
+
+// Resolves what is left once the escape delay has run out, as the terminal device does when
+// no more bytes come.
+void settle(input_parser& parser, std::vector<input>& out) {
+  if (const auto due = parser.deadline()) {
+    parser.expire(*due, out);
+    check(!parser.deadline());
+  }
+}
+
+void check_sane(const std::vector<input>& ins) {
+  for (const input& in : ins) {
+    if (const auto* k = std::get_if<key_input>(&in)) {
+      check(k->ch != 0 || k->scan != 0);  // a key without a character says which key
+    } else {
+      const auto& m = std::get<mouse_input>(in);
+      check(m.col >= 0 && m.row >= 0 && m.col < INT_MAX && m.row < INT_MAX);
+      check(m.button >= -1 && m.button <= 2);
+      check(m.what == mouse_input::action::press || m.what == mouse_input::action::release ||
+            m.what == mouse_input::action::motion);
+      // Only a button that went down or up is named by a press or a release.
+      if (m.what == mouse_input::action::press) check(m.button >= 0);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 3) return 0;
+  const bool utf8 = (data[0] & 1) != 0;
+  const std::uint32_t seed = (static_cast<std::uint32_t>(data[1]) << 8 | data[2]) + 1;
+  const std::string_view bytes(reinterpret_cast<const char*>(data + 3), size - 3);
+  const clock_type::time_point t0{std::chrono::seconds(1)};
+
+  // All at once.
+  std::vector<input> whole;
+  {
+    input_parser parser(utf8);
+    parser.feed(bytes, t0, whole);
+    if (const auto due = parser.deadline()) check(*due > t0);
+    settle(parser, whole);
+  }
+  check_sane(whole);
+
+  // A byte at a time, all at the same moment.
+  {
+    input_parser parser(utf8);
+    std::vector<input> out;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      parser.feed(bytes.substr(i, 1), t0, out);
+    settle(parser, out);
+    check(out == whole);
+  }
+
+  // Pieces of random length, each within the escape delay of the one before.
+  {
+    splitter split{seed};
+    input_parser parser(utf8);
+    std::vector<input> out;
+    auto now = t0;
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::size_t n = 1 + split.next() % 12;
+      parser.feed(bytes.substr(at, n), now, out);
+      at += n;
+      now += milliseconds(split.next() % input_parser::ESCAPE_DELAY.count());
+    }
+    settle(parser, out);
+    check(out == whole);
+  }
+
+  // Pieces with gaps, some past the escape delay: a late piece splits the bytes into
+  // groups, each parsed as if it came alone and then the delay ran out.
+  {
+    splitter split{seed ^ 0x9E3779B9u};
+    input_parser parser(utf8);
+    std::vector<input> out;
+    std::vector<input> expected;
+    auto now = t0;
+    std::size_t group_start = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::size_t n = 1 + split.next() % 8;
+      parser.feed(bytes.substr(at, n), now, out);
+      at += n;
+      const bool late = split.next() % 4 == 0;
+      const auto gap = late ? input_parser::ESCAPE_DELAY + milliseconds(split.next() % 50)
+                            : milliseconds(split.next() % input_parser::ESCAPE_DELAY.count());
+      now += gap;
+      if (late || at >= bytes.size()) {
+        input_parser alone(utf8);
+        alone.feed(bytes.substr(group_start, at - group_start), t0, expected);
+        settle(alone, expected);
+        group_start = at;
+      }
+    }
+    settle(parser, out);
+    check_sane(out);
+    check(out == expected);
+  }
+  return 0;
+}
