@@ -1,0 +1,306 @@
+// zolt-convert's command line: parsing, the conversion it asks for, and its messages.
+#include "convert/command.h"
+
+#include <cstdio>
+#include <istream>
+#include <optional>
+#include <ostream>
+
+#include "convert/life_pattern.h"
+#include "convert/zol_bridge.h"
+
+namespace zolt::convert {
+namespace {
+
+constexpr std::string_view PROGRAM = "zolt-convert";
+constexpr std::string_view STDIN_NAME = "<stdin>";
+// Far more than any pattern a screen can hold; keeps a mistaken input from filling memory.
+constexpr std::size_t INPUT_LIMIT = 16 << 20;
+
+constexpr std::string_view USAGE = R"(Usage: zolt-convert [OPTIONS] INPUT OUTPUT
+Converts Life patterns between RLE (.rle), plaintext (.cells), Life 1.06 (.lif or .life)
+and ZOLT pattern files (.zol). Each file's ending, in any letter case, names its format.
+INPUT may be - for standard input, with --from naming its format.
+
+A .zol OUTPUT holds the pattern as ZOLT saves it, centred on the screen unless --at says
+where; its title is --title, else the pattern's name, cut to 39 characters.
+
+Options:
+  --lines 25|43    the screen a .zol OUTPUT is made for (default 43)
+  --at ROW,COL     the screen row (from 1) and column (from 0) of the pattern's top-left
+                   cell in a .zol OUTPUT
+  --title TEXT     the title, or name, the OUTPUT gives the pattern
+  --from FORMAT    the format of INPUT: rle, cells, life or zol
+  --force          replace OUTPUT if it exists
+  --help           show this help and exit
+  --version        show the version and exit
+
+Exit status: 0 when the OUTPUT was written, 1 for an input that cannot be converted,
+2 for a wrong command line.
+)";
+
+enum class format { rle, cells, life, zol };
+
+struct usage_error {
+  std::string message;
+};
+// An error of one file; line 0 when no line applies.
+struct file_error {
+  std::string file;
+  int line;
+  std::string message;
+};
+
+// Names and other text in messages: bytes that could drive the terminal become \xNN.
+std::string printable(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7F && c != '\\') {
+      out += c;
+    } else {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X", u);
+      out += code;
+    }
+  }
+  return out;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::optional<format> format_named(std::string_view name) {
+  const std::string n = lower(name);
+  if (n == "rle") return format::rle;
+  if (n == "cells") return format::cells;
+  if (n == "life" || n == "lif") return format::life;
+  if (n == "zol") return format::zol;
+  return std::nullopt;
+}
+
+std::optional<format> format_of_file(std::string_view file) {
+  const std::size_t dot = file.rfind('.');
+  const std::size_t slash = file.rfind('/');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+    return std::nullopt;
+  return format_named(file.substr(dot + 1));
+}
+
+struct options {
+  bool help = false, version = false, force = false;
+  std::optional<int> lines;
+  std::optional<screen_position> at;
+  std::optional<std::string> title;
+  std::optional<format> from;
+  std::vector<std::string> operands;
+};
+
+bool parse_int(std::string_view s, int& value) {
+  if (s.empty() || s.size() > 6) return false;
+  std::size_t i = s[0] == '-' ? 1 : 0;
+  if (i == s.size()) return false;
+  int v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + (s[i] - '0');
+  }
+  value = s[0] == '-' ? -v : v;
+  return true;
+}
+
+options parse_options(const std::vector<std::string>& args) {
+  options o;
+  bool operands_only = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (operands_only || arg == "-" || !arg.starts_with("-")) {
+      o.operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      operands_only = true;
+      continue;
+    }
+    const std::size_t equals = arg.starts_with("--") ? arg.find('=') : std::string::npos;
+    const std::string name = arg.substr(0, equals);
+    std::optional<std::string> inline_value;
+    if (equals != std::string::npos) inline_value = arg.substr(equals + 1);
+
+    const auto flag = [&](bool& set) {
+      if (inline_value) throw usage_error{"option '" + name + "' takes no value"};
+      set = true;
+    };
+    const auto value = [&]() -> std::string {
+      if (inline_value) return *inline_value;
+      if (i + 1 == args.size()) throw usage_error{"option '" + name + "' needs a value"};
+      return args[++i];
+    };
+
+    if (name == "--help" || name == "-h") {
+      flag(o.help);
+    } else if (name == "--version") {
+      flag(o.version);
+    } else if (name == "--force") {
+      flag(o.force);
+    } else if (name == "--lines") {
+      const std::string v = value();
+      if (v != "25" && v != "43")
+        throw usage_error{"--lines takes 25 or 43, not '" + printable(v) + "'"};
+      o.lines = v == "25" ? 25 : 43;
+    } else if (name == "--at") {
+      const std::string v = value();
+      const std::size_t comma = v.find(',');
+      screen_position at;
+      if (comma == std::string::npos || !parse_int(std::string_view(v).substr(0, comma), at.row) ||
+          !parse_int(std::string_view(v).substr(comma + 1), at.column))
+        throw usage_error{"--at takes ROW,COL, two whole numbers, not '" + printable(v) + "'"};
+      o.at = at;
+    } else if (name == "--title") {
+      o.title = value();
+    } else if (name == "--from") {
+      const std::string v = value();
+      o.from = format_named(v);
+      if (!o.from)
+        throw usage_error{"--from takes rle, cells, life or zol, not '" + printable(v) + "'"};
+    } else {
+      throw usage_error{"unknown option '" + printable(arg) + "'"};
+    }
+  }
+  return o;
+}
+
+format format_for(const std::string& file, const char* role) {
+  if (const auto f = format_of_file(file)) return *f;
+  throw usage_error{"cannot tell the format of " + std::string(role) + " '" + printable(file) +
+                    "' from its ending: .rle, .cells, .lif, .life or .zol"};
+}
+
+std::string read_input(const std::string& name, command_io& io) {
+  std::unique_ptr<std::istream> file;
+  std::istream* in = &io.in;
+  const std::string shown = name == "-" ? std::string(STDIN_NAME) : printable(name);
+  if (name != "-") {
+    file = io.files.open_for_reading(name);
+    if (!file)
+      throw file_error{
+          shown, 0,
+          io.exists(name) ? "cannot be read: not a regular file, or not readable" : "no such file"};
+    in = file.get();
+  }
+  std::string bytes;
+  char chunk[65536];
+  while (in->read(chunk, sizeof chunk) || in->gcount() > 0) {
+    bytes.append(chunk, static_cast<std::size_t>(in->gcount()));
+    if (bytes.size() > INPUT_LIMIT)
+      throw file_error{shown, 0, "too large for a pattern (over 16 MiB)"};
+  }
+  return bytes;
+}
+
+int run_conversion(const options& o, command_io& io) {
+  if (o.operands.size() < 2)
+    throw usage_error{o.operands.empty() ? "missing INPUT and OUTPUT" : "missing OUTPUT"};
+  if (o.operands.size() > 2)
+    throw usage_error{"one INPUT and one OUTPUT, not " + std::to_string(o.operands.size()) +
+                      " files"};
+  const std::string& input = o.operands[0];
+  const std::string& output = o.operands[1];
+
+  if (input == "-" && !o.from) throw usage_error{"standard input needs --from FORMAT"};
+  const format from = o.from ? *o.from : format_for(input, "INPUT");
+  if (output == "-") throw usage_error{"OUTPUT must be a file: standard output is not written"};
+  const format to = format_for(output, "OUTPUT");
+  if (to != format::zol && (o.lines || o.at))
+    throw usage_error{std::string(o.lines ? "--lines" : "--at") + " applies to a .zol OUTPUT only"};
+  const int lines = o.lines.value_or(43);
+  if (o.at && (o.at->row < 1 || o.at->row > visible_rows(lines) || o.at->column < 0 ||
+               o.at->column >= SCREEN_COLUMNS))
+    throw usage_error{"--at " + std::to_string(o.at->row) + "," + std::to_string(o.at->column) +
+                      " is off the " + std::to_string(lines) + "-line screen: rows 1 to " +
+                      std::to_string(visible_rows(lines)) + ", columns 0 to " +
+                      std::to_string(SCREEN_COLUMNS - 1)};
+
+  const std::string shown_output = printable(output);
+  if (!o.force && io.exists(output))
+    throw file_error{shown_output, 0, "already exists; --force replaces it"};
+
+  const std::string shown_input = input == "-" ? std::string(STDIN_NAME) : printable(input);
+  life_pattern pattern;
+  screen_position top_left;
+  try {
+    const std::string bytes = read_input(input, io);
+    switch (from) {
+      case format::rle:
+        pattern = read_rle(bytes);
+        break;
+      case format::cells:
+        pattern = read_cells(bytes);
+        break;
+      case format::life:
+        pattern = read_life106(bytes);
+        break;
+      case format::zol:
+        pattern = read_zol(bytes).pattern;
+        break;
+    }
+    if (to == format::zol) top_left = place_pattern(pattern, lines, o.at);
+  } catch (const input_error& e) {
+    throw file_error{shown_input, e.line, e.what()};
+  }
+  if (o.title) pattern.name = *o.title;
+
+  bool written = false;
+  if (to == format::zol) {
+    written = write_zol(io.files.replace(output), pattern, lines, top_left, pattern.name);
+  } else {
+    const std::string text = to == format::rle     ? write_rle(pattern)
+                             : to == format::cells ? write_cells(pattern)
+                                                   : write_life106(pattern);
+    auto file = io.files.replace(output);
+    written = file && file->write(text) && file->commit();
+  }
+  if (!written) throw file_error{shown_output, 0, "cannot be written"};
+  return STATUS_OK;
+}
+
+}  // namespace
+
+std::string_view version() {
+  return ZOLT_VERSION;
+}
+
+int run_command(const std::vector<std::string>& args, command_io& io) {
+  try {
+    const options o = parse_options(args);
+    if (o.help || o.version) {
+      if (o.help) {
+        io.out << USAGE;
+      } else {
+        io.out << PROGRAM << " " << version() << "\n";
+      }
+      io.out.flush();
+      if (!io.out) {
+        io.err << PROGRAM << ": cannot write to standard output\n";
+        return STATUS_BAD_INPUT;
+      }
+      return STATUS_OK;
+    }
+    return run_conversion(o, io);
+  } catch (const usage_error& e) {
+    io.err << PROGRAM << ": " << e.message << "\nTry '" << PROGRAM
+           << " --help' for more information.\n";
+    return STATUS_USAGE;
+  } catch (const file_error& e) {
+    io.err << PROGRAM << ": " << e.file;
+    if (e.line > 0) io.err << ":" << e.line;
+    io.err << ": " << e.message << "\n";
+    return STATUS_BAD_INPUT;
+  }
+}
+
+}  // namespace zolt::convert

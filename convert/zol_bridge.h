@@ -1,0 +1,56 @@
+// The ZOLT side of a conversion, done by the program's own pattern file code so that there
+// is one reader and one writer of the format: a pattern is planted in a colony with
+// toggle_cell and saved with write_pattern, and a file is read with load_pattern, each over
+// a console on a scripted device that nobody sees.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "convert/life_pattern.h"
+#include "patterns/file_system.h"
+
+namespace zolt::convert {
+
+inline constexpr int SCREEN_COLUMNS = 80;
+// The program's save dialog takes titles of up to 39 characters.
+inline constexpr std::size_t SAVED_TITLE_LENGTH = 39;
+
+// The screen rows a pattern can use on a screen of 25 or 43 lines: 1 to visible_rows(lines),
+// row 0 being the status line.
+constexpr int visible_rows(int lines) {
+  return lines - 1;
+}
+
+struct screen_position {
+  int row = 0, column = 0;
+  bool operator==(const screen_position&) const = default;
+};
+
+// Where the pattern's box goes: its top-left cell at `at`, or the box centred in the visible
+// area when at is empty. Throws input_error (no line) when the box does not fit there.
+// REQUIRES: lines is 25 or 43, and at, if given, lies in the visible area.
+screen_position place_pattern(const life_pattern& pattern, int lines,
+                              std::optional<screen_position> at);
+
+// Writes the pattern as ZOLT saves it on that screen, its box's top-left cell at top_left,
+// with the title cut to SAVED_TITLE_LENGTH. Takes the file over, as write_pattern does; true
+// when it was written and committed. REQUIRES: the box fits there (see place_pattern).
+bool write_zol(std::unique_ptr<file_replacement> file, const life_pattern& pattern, int lines,
+               screen_position top_left, std::string_view title);
+
+struct zol_pattern {
+  life_pattern pattern;  // in the box of its live cells; named by the title
+  int lines = 43;        // the screen the file was saved on
+  screen_position top_left;
+};
+
+// A pattern file as the program loads it on the screen its header names ('E' 43 lines, 'C'
+// 25): every live cell of the colony, the hidden margin included. The name is the title
+// without its leading blanks. Throws input_error for what is no pattern file: no header or
+// another header, a title cut short, or something other than cell records after the title,
+// which the program would stop at without a word.
+zol_pattern read_zol(std::string_view bytes);
+
+}  // namespace zolt::convert

@@ -1,0 +1,382 @@
+// zolt-convert run whole in memory: the ZOLT files it makes from each input format, byte for
+// byte; round trips through RLE; and its refusals, with their messages and exit statuses.
+#include "convert/command.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "convert/zol_bridge.h"
+
+namespace zolt::convert {
+namespace {
+
+// A pattern file: header, title right-justified in 40, then the records, written here with
+// blanks between them for legibility.
+std::string zol(char header, const std::string& title, std::string spaced_records) {
+  std::erase(spaced_records, ' ');
+  return header + std::string(40 - title.size(), ' ') + title + spaced_records;
+}
+
+std::string two(int n) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d", n);
+  return text;
+}
+
+struct command_fixture : ::testing::Test {
+  memory_file_system fs;
+  std::istringstream in;
+  std::ostringstream out, err;
+
+  int run(const std::vector<std::string>& args, const std::string& standard_input = "") {
+    in.str(standard_input);
+    in.clear();
+    out.str("");
+    err.str("");
+    command_io io{in, out, err, fs,
+                  [this](const std::string& name) { return fs.files.contains(name); }};
+    return run_command(args, io);
+  }
+  // Converts one file held in memory; the output's contents, or "" on failure.
+  std::string convert(const std::string& input_name, const std::string& input,
+                      std::vector<std::string> args, const std::string& output = "OUT.ZOL") {
+    fs.files = {{input_name, input}};
+    args.push_back(input_name);
+    args.push_back(output);
+    const int status = run(args);
+    EXPECT_EQ(status, STATUS_OK) << err.str();
+    EXPECT_EQ(err.str(), "");
+    return fs.files[output];
+  }
+};
+
+const std::string GLIDER_RLE = "#N Glider\nx = 3, y = 3, rule = B3/S23\nbob$2bo$3o!\n";
+const std::string GLIDER_CENTRED = "2039 2140 2238 2239 2240";
+
+TEST_F(command_fixture, makes_pattern_files_as_the_program_saves_them) {
+  std::string wide_row, tall_column;
+  for (int c = 0; c < 80; ++c)
+    wide_row += "21" + two(c);
+  for (int r = 1; r <= 42; ++r)
+    tall_column += two(r) + "39";
+  const std::string long_name = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHI";
+
+  struct row {
+    const char* name;
+    std::string file, contents;
+    std::vector<std::string> args;
+    std::string bytes;
+  };
+  const row rows[] = {
+      {"rle, centred on 43 lines", "g.rle", GLIDER_RLE, {}, zol('E', "Glider", GLIDER_CENTRED)},
+      {"plaintext, centred on 25 lines",
+       "g.cells",
+       "!Name: Glider\n.O.\n..O\nOOO\n",
+       {"--lines", "25"},
+       zol('C', "Glider", "1139 1240 1338 1339 1340")},
+      {"life 1.06 at negative coordinates, no name",
+       "g.lif",
+       "#Life 1.06\n0 -1\n1 0\n-1 1\n0 1\n1 1\n",
+       {},
+       zol('E', "", GLIDER_CENTRED)},
+      {"an ending in capitals",
+       "BLINKER.RLE",
+       "x = 3, y = 1\n3o!",
+       {},
+       zol('E', "", "2138 2139 2140")},
+      {"the box drawn, not the cells, is centred",
+       "g.rle",
+       "x = 5, y = 5\nbo$2bo$3o!",
+       {},
+       zol('E', "", "1938 2039 2137 2138 2139")},
+      {"at the top-left corner",
+       "g.rle",
+       GLIDER_RLE,
+       {"--at", "1,0"},
+       zol('E', "Glider", "0101 0202 0300 0301 0302")},
+      {"in the last place it fits on 43 lines",
+       "g.rle",
+       GLIDER_RLE,
+       {"--at=40,77"},
+       zol('E', "Glider", "4078 4179 4277 4278 4279")},
+      {"in the last place it fits on 25 lines",
+       "g.rle",
+       GLIDER_RLE,
+       {"--lines=25", "--at", "22,77"},
+       zol('C', "Glider", "2278 2379 2477 2478 2479")},
+      {"the whole width", "w.rle", "x = 80, y = 1\n80o!", {}, zol('E', "", wide_row)},
+      {"every row of the height",
+       "t.cells",
+       [] {
+         std::string s;
+         for (int r = 0; r < 42; ++r)
+           s += "O\n";
+         return s;
+       }(),
+       {},
+       zol('E', "", tall_column)},
+      {"--title over the name",
+       "g.rle",
+       GLIDER_RLE,
+       {"--title", "My glider"},
+       zol('E', "My glider", GLIDER_CENTRED)},
+      {"a long name cut to 39",
+       "g.cells",
+       "!Name: " + long_name + "\n.O.\n..O\nOOO\n",
+       {},
+       zol('E', long_name.substr(0, 39), GLIDER_CENTRED)},
+      {"a pattern file moved to 25 lines",
+       "G.ZOL",
+       zol('E', "Glider", GLIDER_CENTRED),
+       {"--lines", "25"},
+       zol('C', "Glider", "1139 1240 1338 1339 1340")},
+      {"an empty pattern", "e.rle", "#N Nothing\nx = 0, y = 0\n!", {}, zol('E', "Nothing", "")},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(convert(r.file, r.contents, r.args), r.bytes);
+  }
+}
+
+TEST_F(command_fixture, pattern_files_come_back_the_same_through_rle_and_plaintext) {
+  // Off-centre, one on each screen; read_zol says where each lay.
+  const std::string files[] = {
+      zol('E', "R-pentomino", "0501 0502 0600 0601 0701"),
+      zol('C', "  Spaced out  ", "0100 0179 2400 2479"),
+      zol('E', "abcdefghijklmnopqrstuvwxyz0123456789ABC", "4270 4271 4272"),
+  };
+  for (const std::string& original : files) {
+    const zol_pattern where = read_zol(original);
+    SCOPED_TRACE(original);
+    for (const char* text_file : {"P.rle", "P.cells"}) {
+      const std::string text = convert("IN.ZOL", original, {}, text_file);
+      const std::string back = convert(
+          text_file, text,
+          {"--lines", std::to_string(where.lines), "--at",
+           std::to_string(where.top_left.row) + "," + std::to_string(where.top_left.column)});
+      EXPECT_EQ(back, original) << text;
+    }
+  }
+}
+
+TEST_F(command_fixture, refuses_inputs_it_cannot_convert_and_says_where) {
+  struct row {
+    const char* name;
+    std::string file, contents;
+    std::vector<std::string> args;
+    std::string message;  // after "zolt-convert: "
+  };
+  const row rows[] = {
+      {"rle without a header",
+       "p.rle",
+       "#N x\n\n",
+       {},
+       "p.rle: no header line 'x = WIDTH, y = HEIGHT': not an RLE file"},
+      {"rle with a garbled header",
+       "p.rle",
+       "#C\nx = 3 y = 3\n3o!",
+       {},
+       "p.rle:2: expected the header line 'x = WIDTH, y = HEIGHT', found 'x = 3 y = 3'"},
+      {"rle of another rule",
+       "p.rle",
+       "x = 3, y = 1, rule = B36/S23\n3o!",
+       {},
+       "p.rle:1: rule 'B36/S23' is not Conway's Life (B3/S23), the only rule ZOLT plays"},
+      {"rle with a stray character",
+       "p.rle",
+       "x = 3, y = 2\n3o$\n2x!",
+       {},
+       "p.rle:3: unexpected 'x' in the pattern (RLE holds run counts, b, o, $ and !)"},
+      {"rle wider than its header",
+       "p.rle",
+       "x = 3, y = 2\no$b3o!",
+       {},
+       "p.rle:2: row 2 is wider than the header's x = 3"},
+      {"rle taller than its header",
+       "p.rle",
+       "x = 3, y = 2\no2$o!",
+       {},
+       "p.rle:2: more rows than the header's y = 2"},
+      {"rle cut short",
+       "p.rle",
+       "x = 3, y = 2\n3o$\n3o\n",
+       {},
+       "p.rle:3: the pattern does not end with '!'"},
+      {"rle with a run of 0",
+       "p.rle",
+       "x = 3, y = 1\n0o3o!",
+       {},
+       "p.rle:2: run count 0 before 'o'"},
+      {"plaintext with a stray character",
+       "p.cells",
+       "!Name: n\n.O.\n.0.\n",
+       {},
+       "p.cells:3: unexpected '0' in a row (rows hold '.' for a dead cell, 'O' or '*' for a live "
+       "one)"},
+      {"life 1.06 without its first line",
+       "p.lif",
+       "0 0\n1 1\n",
+       {},
+       "p.lif:1: not a Life 1.06 file: it must begin with the line '#Life 1.06'"},
+      {"life 1.05",
+       "p.life",
+       "#Life 1.05\n#P 0 0\n**\n",
+       {},
+       "p.life:1: '#Life 1.05' is not Life 1.06, the only Life format read"},
+      {"life 1.06 with a broken cell",
+       "p.lif",
+       "#Life 1.06\n0 0\n1,1\n",
+       {},
+       "p.lif:3: expected a cell as 'X Y' (two whole numbers), found '1,1'"},
+      {"an empty pattern file", "p.zol", "", {}, "p.zol: empty file: not a ZOLT pattern file"},
+      {"a pattern file of another header",
+       "p.zol",
+       "\x1b[2J",
+       {},
+       "p.zol:1: not a ZOLT pattern file: it begins with '\\x1B', not with 'E' or 'C'"},
+      {"a pattern file cut inside its title",
+       "p.zol",
+       "E   short\n",
+       {},
+       "p.zol:2: the file ends inside the title, after 9 of its 40 characters"},
+      {"a pattern file with text after its records",
+       "p.zol",
+       zol('E', "T", "0101\n0202 xy0303"),
+       {},
+       "p.zol:2: unreadable cell record at 'xy0303' (a record is two numbers of two characters); "
+       "ZOLT stops reading the file there"},
+      {"a sign without a digit",
+       "p.zol",
+       zol('E', "T", "0101") + "- 1",
+       {},
+       "p.zol:1: unreadable cell record at '- 1' (a record is two numbers of two characters); "
+       "ZOLT stops reading the file there"},
+      {"too tall for 25 lines",
+       "p.rle",
+       "x = 3, y = 25\n3o24$3o!",
+       {"--lines", "25"},
+       "p.rle: the pattern is 25 rows by 3 columns; the 25-line screen has room for 24 rows by 80 "
+       "columns"},
+      {"too wide",
+       "p.rle",
+       "x = 81, y = 1\n81o!",
+       {},
+       "p.rle: the pattern is 1 row by 81 columns; the 43-line screen has room for 42 rows by 80 "
+       "columns"},
+      {"no room left at --at",
+       "p.rle",
+       GLIDER_RLE,
+       {"--at", "41,10"},
+       "p.rle: the pattern is 3 rows by 3 columns; from row 41, column 10 the 43-line screen has "
+       "room "
+       "for 2 rows by 70 columns"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    fs.files = {{r.file, r.contents}};
+    std::vector<std::string> args = r.args;
+    args.push_back(r.file);
+    args.push_back("OUT.ZOL");
+    EXPECT_EQ(run(args), STATUS_BAD_INPUT);
+    EXPECT_EQ(err.str(), "zolt-convert: " + r.message + "\n");
+    EXPECT_FALSE(fs.files.contains("OUT.ZOL"));
+    EXPECT_EQ(fs.files.size(), 1u) << "a temporary was left";
+  }
+}
+
+TEST_F(command_fixture, refuses_a_wrong_command_line_with_status_2) {
+  struct row {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const row rows[] = {
+      {{}, "missing INPUT and OUTPUT"},
+      {{"g.rle"}, "missing OUTPUT"},
+      {{"g.rle", "a.zol", "b.zol"}, "one INPUT and one OUTPUT, not 3 files"},
+      {{"--frobnicate", "g.rle", "a.zol"}, "unknown option '--frobnicate'"},
+      {{"g.rle", "a.zol", "--lines"}, "option '--lines' needs a value"},
+      {{"--force=yes", "g.rle", "a.zol"}, "option '--force' takes no value"},
+      {{"--lines", "24", "g.rle", "a.zol"}, "--lines takes 25 or 43, not '24'"},
+      {{"--at", "3;4", "g.rle", "a.zol"}, "--at takes ROW,COL, two whole numbers, not '3;4'"},
+      {{"--at", "0,0", "g.rle", "a.zol"},
+       "--at 0,0 is off the 43-line screen: rows 1 to 42, columns 0 to 79"},
+      {{"--lines", "25", "--at", "25,0", "g.rle", "a.zol"},
+       "--at 25,0 is off the 25-line screen: rows 1 to 24, columns 0 to 79"},
+      {{"--at", "1,80", "g.rle", "a.zol"},
+       "--at 1,80 is off the 43-line screen: rows 1 to 42, columns 0 to 79"},
+      {{"--from", "mcell", "g.rle", "a.zol"}, "--from takes rle, cells, life or zol, not 'mcell'"},
+      {{"-", "a.zol"}, "standard input needs --from FORMAT"},
+      {{"g.txt", "a.zol"},
+       "cannot tell the format of INPUT 'g.txt' from its ending: .rle, .cells, .lif, .life or "
+       ".zol"},
+      {{"g.rle", "dir.zol/a"},
+       "cannot tell the format of OUTPUT 'dir.zol/a' from its ending: .rle, .cells, .lif, .life or "
+       ".zol"},
+      {{"g.rle", "-"}, "OUTPUT must be a file: standard output is not written"},
+      {{"--lines", "25", "g.rle", "a.cells"}, "--lines applies to a .zol OUTPUT only"},
+      {{"--at", "1,1", "g.rle", "a.rle"}, "--at applies to a .zol OUTPUT only"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.message);
+    fs.files = {{"g.rle", GLIDER_RLE}};
+    EXPECT_EQ(run(r.args), STATUS_USAGE);
+    EXPECT_EQ(err.str(),
+              "zolt-convert: " + r.message + "\nTry 'zolt-convert --help' for more information.\n");
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(fs.files.size(), 1u);
+  }
+}
+
+TEST_F(command_fixture, replaces_a_file_only_with_force_and_reports_a_failed_save) {
+  fs.files = {{"g.rle", GLIDER_RLE}, {"OLD.ZOL", "old"}};
+  EXPECT_EQ(run({"g.rle", "OLD.ZOL"}), STATUS_BAD_INPUT);
+  EXPECT_EQ(err.str(), "zolt-convert: OLD.ZOL: already exists; --force replaces it\n");
+  EXPECT_EQ(fs.files["OLD.ZOL"], "old");
+
+  EXPECT_EQ(run({"g.rle", "--force", "OLD.ZOL"}), STATUS_OK);
+  EXPECT_EQ(fs.files["OLD.ZOL"], zol('E', "Glider", GLIDER_CENTRED));
+  EXPECT_EQ(out.str() + err.str(), "");
+
+  // A file converted into itself is read whole before it is replaced.
+  EXPECT_EQ(run({"--force", "--lines", "25", "OLD.ZOL", "OLD.ZOL"}), STATUS_OK);
+  EXPECT_EQ(fs.files["OLD.ZOL"], zol('C', "Glider", "1139 1240 1338 1339 1340"));
+
+  for (const memory_file_system::faults fail : {memory_file_system::faults{.cannot_create = true},
+                                                memory_file_system::faults{.disk_space = 10},
+                                                memory_file_system::faults{.commit_fails = true}}) {
+    fs.fail = fail;
+    for (const char* output : {"NEW.ZOL", "new.rle"}) {
+      SCOPED_TRACE(output);
+      EXPECT_EQ(run({"g.rle", output}), STATUS_BAD_INPUT);
+      EXPECT_EQ(err.str(), std::string("zolt-convert: ") + output + ": cannot be written\n");
+      EXPECT_FALSE(fs.files.contains(output));
+    }
+  }
+}
+
+TEST_F(command_fixture, reads_standard_input_and_shows_names_safely) {
+  fs.files.clear();
+  EXPECT_EQ(run({"--from", "rle", "-", "G.ZOL"}, GLIDER_RLE), STATUS_OK);
+  EXPECT_EQ(fs.files["G.ZOL"], zol('E', "Glider", GLIDER_CENTRED));
+  // --from names the format of a file too, whatever its ending.
+  fs.files["glider.txt"] = "#Life 1.06\n1 0\n2 1\n0 2\n1 2\n2 2\n";
+  EXPECT_EQ(run({"--from=life", "--force", "glider.txt", "G.ZOL"}), STATUS_OK);
+  EXPECT_EQ(fs.files["G.ZOL"], zol('E', "", GLIDER_CENTRED));
+
+  EXPECT_EQ(run({"--from", "cells", "-", "G2.ZOL"}, "!Name: x\nOO\n.x\n"), STATUS_BAD_INPUT);
+  EXPECT_EQ(
+      err.str(),
+      "zolt-convert: <stdin>:3: unexpected 'x' in a row (rows hold '.' for a dead cell, 'O' or "
+      "'*' for a live one)\n");
+  // A name that would drive the terminal is shown escaped.
+  EXPECT_EQ(run({"\x1b]0;evil\a.rle", "G2.ZOL"}), STATUS_BAD_INPUT);
+  EXPECT_EQ(err.str(), "zolt-convert: \\x1B]0;evil\\x07.rle: no such file\n");
+}
+
+}  // namespace
+}  // namespace zolt::convert

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build tree, installs it into a temporary root, and runs
+# the programs from there.
+#   check_package.sh BUILD_DIR
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+(cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || {
+  cat "$work/cpack.log" >&2
+  exit 1
+}
+deb=$(ls "$work"/out/*.deb)
+dpkg-deb --info "$deb" | grep -q 'Package: zolt'
+dpkg-deb -x "$deb" "$work/root"
+
+fail() { echo "check_package: $*" >&2; exit 1; }
+root=$work/root/usr
+[ -x "$root/bin/zolt" ] || fail "no zolt in the package"
+[ -x "$root/bin/zolt-convert" ] || fail "no zolt-convert in the package"
+"$root/bin/zolt-convert" --version | grep -q '^zolt-convert ' || fail "zolt-convert --version"
+# Without a terminal zolt says so and ends with status 1.
+set +e
+"$root/bin/zolt" </dev/null >/dev/null 2>"$work/err"
+status=$?
+set -e
+[ "$status" -eq 1 ] || fail "zolt without a terminal ended with $status"
+grep -q 'needs an interactive terminal' "$work/err" || fail "zolt without a terminal said: $(cat "$work/err")"
+for page in man6/zolt.6 man1/zolt-convert.1; do
+  ls "$root"/share/man/$page* >/dev/null 2>&1 || fail "no $page"
+done
+ls "$root"/share/zolt/patterns/43/*.ZOL >/dev/null 2>&1 || fail "no pattern library"
+echo "package $(basename "$deb") installs and runs"
