@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/scripted_device.h"
+#include "tests/support/headless_program.h"
 #include "tests/support/screen_text.h"
 
 namespace zolt {
@@ -17,20 +18,14 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 using testing::row_text;
 
-constexpr std::uint16_t LEFT = 1;
-constexpr std::uint16_t RIGHT = 2;
+constexpr std::uint16_t LEFT = testing::LEFT_BUTTON;
+constexpr std::uint16_t RIGHT = testing::RIGHT_BUTTON;
 const std::string AGAIN = "     Would you like to run ZOLT again? Y/N";
 
-struct program_rig {
-  scripted_device dev;
-  console con{dev};
-  colony col{con};
-  window_kit kit{con};
-  memory_file_system files;
-  play_context ctx{.con = con, .col = col, .kit = kit, .files = files};
+struct program_rig : testing::headless_program {
   std::string exit_message;
 
-  explicit program_rig(scripted_device::options o = {}) : dev(o) {}
+  explicit program_rig(scripted_device::options o = {}) : headless_program(o) {}
 
   // The exit status, or nothing when the script ran out first (the screen shown at that
   // wait is then dev.shown()).
@@ -55,7 +50,7 @@ struct program_rig {
     return *this;
   }
   program_rig& mouse(int c, int row, std::uint16_t buttons) {
-    dev.after(milliseconds(50)).mouse(c, row, buttons);
+    headless_program::mouse(c, row, buttons);
     return *this;
   }
   program_rig& click(int c, int row) { return mouse(c, row, LEFT).mouse(c, row, 0); }

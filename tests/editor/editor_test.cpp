@@ -3,37 +3,21 @@
 #include <gtest/gtest.h>
 
 #include "console/scripted_device.h"
+#include "tests/support/headless_program.h"
 #include "tests/support/screen_text.h"
 
 namespace zolt {
 namespace {
 
-constexpr std::uint16_t LEFT = 1;
-constexpr std::uint16_t RIGHT = 2;
+constexpr std::uint16_t LEFT = testing::LEFT_BUTTON;
+constexpr std::uint16_t RIGHT = testing::RIGHT_BUTTON;
 
-// The editor over a scripted device and memory files, with the display set up as a main
-// cycle does. Drawing ends with the right button and "1" (Play Game) in the play menu.
-struct editor_rig {
-  scripted_device dev;
-  console con{dev};
-  colony col{con};
-  window_kit kit{con};
-  memory_file_system files;
-  play_context ctx{con, col, kit, files};
-
-  explicit editor_rig(scripted_device::options o = {}) : dev(o) {
-    con.mode = display_mode::from_probe(1);
-    con.set_text_mode();
-    col.init_grid();
-    con.set_tall_mode();
-    con.clear_screen(0x11);
+// The editor with the display set up as a main cycle does. Drawing ends with the right
+// button and "1" (Play Game) in the play menu.
+struct editor_rig : testing::headless_program {
+  explicit editor_rig(scripted_device::options o = {}) : headless_program(o) {
+    testing::set_up_display(con, col);
   }
-  // Mouse reports come a user's moment apart, so the editor's polls see each one.
-  editor_rig& mouse(int c, int row, std::uint16_t buttons) {
-    dev.after(std::chrono::milliseconds(50)).mouse(c, row, buttons);
-    return *this;
-  }
-  editor_rig& click(int c, int row) { return mouse(c, row, LEFT).mouse(c, row, 0); }
   void finish() {
     mouse(0, 1, RIGHT).mouse(0, 1, 0);
     dev.key('1');

@@ -8,6 +8,7 @@
 
 #include "console/scripted_device.h"
 #include "menus/title_pages.h"
+#include "tests/support/headless_program.h"
 #include "tests/support/screen_text.h"
 
 namespace zolt {
@@ -19,21 +20,11 @@ using testing::picture;
 using testing::row_text;
 
 // The main menu over the title screen, as a main cycle calls it.
-struct menu_rig {
-  scripted_device dev;
-  console con{dev};
-  colony col{con};
-  window_kit kit{con};
-  memory_file_system files;
-  play_context ctx{.con = con, .col = col, .kit = kit, .files = files};
+struct menu_rig : testing::headless_program {
   std::string exit_message;
 
-  explicit menu_rig(scripted_device::options o = {}) : dev(o) {
-    con.mode = display_mode::from_probe(con.probe_display());
-    con.set_text_mode();
-    col.init_grid();
-    con.set_tall_mode();
-    con.clear_screen(0x11);
+  explicit menu_rig(scripted_device::options o = {}) : headless_program(o) {
+    testing::set_up_display(con, col, con.probe_display());
     show_title(con);
   }
   // The menu's answer, or the exit status when the program ends in it.
@@ -52,10 +43,6 @@ struct menu_rig {
   screen shown_while_waiting() {
     EXPECT_THROW(main_menu(ctx), script_exhausted);
     return *dev.shown();
-  }
-  // A left click on the list screen, a moment after what came before.
-  void click(int c, int row) {
-    dev.after(milliseconds(50)).mouse(c, row, 1).after(milliseconds(50)).mouse(c, row, 0);
   }
 };
 

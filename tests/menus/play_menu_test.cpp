@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/scripted_device.h"
+#include "tests/support/headless_program.h"
 #include "tests/support/screen_text.h"
 
 namespace zolt {
@@ -19,20 +20,9 @@ constexpr std::uint8_t SCAN_UP = 0x48;
 
 // The play menu over a scripted device and memory files, on the 43-line screen with a
 // small pattern drawn, as the editor leaves it.
-struct play_rig {
-  scripted_device dev;
-  console con{dev};
-  colony col{con};
-  window_kit kit{con};
-  memory_file_system files;
-  play_context ctx{con, col, kit, files};
-
+struct play_rig : testing::headless_program {
   play_rig() {
-    con.mode = display_mode::from_probe(1);
-    con.set_text_mode();
-    col.init_grid();
-    con.set_tall_mode();
-    con.clear_screen(0x11);
+    testing::set_up_display(con, col);
     col.toggle_cell(7, 11);  // screen row 5, column 10, under the menu
     col.toggle_cell(30, 61);
   }

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "console/scripted_device.h"
+#include "tests/support/headless_program.h"
 
 namespace zolt {
 namespace {
@@ -39,13 +40,7 @@ struct pattern_fixture : ::testing::Test {
   memory_file_system fs;
   std::string title_text = "stale";
 
-  void set_up_mode(int is_ega) {
-    con.mode = display_mode::from_probe(static_cast<std::int16_t>(is_ega));
-    con.set_text_mode();
-    col.init_grid();
-    con.set_tall_mode();
-    con.clear_screen(0x11);
-  }
+  void set_up_mode(int is_ega) { testing::set_up_display(con, col, is_ega); }
   void SetUp() override { set_up_mode(1); }
 
   void plant(const cell_set& cells) {
