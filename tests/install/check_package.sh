@@ -12,14 +12,18 @@ trap 'rm -rf "$work"' EXIT
   exit 1
 }
 deb=$(ls "$work"/out/*.deb)
-dpkg-deb --info "$deb" | grep -q 'Package: zolt'
+# grep -q may stop reading early, so nothing is piped into it: under pipefail the writer's
+# SIGPIPE would fail the script.
+info=$(dpkg-deb --info "$deb")
+[[ $info == *"Package: zolt"* ]] || { echo "check_package: not the zolt package" >&2; exit 1; }
 dpkg-deb -x "$deb" "$work/root"
 
 fail() { echo "check_package: $*" >&2; exit 1; }
 root=$work/root/usr
 [ -x "$root/bin/zolt" ] || fail "no zolt in the package"
 [ -x "$root/bin/zolt-convert" ] || fail "no zolt-convert in the package"
-"$root/bin/zolt-convert" --version | grep -q '^zolt-convert ' || fail "zolt-convert --version"
+version=$("$root/bin/zolt-convert" --version) || fail "zolt-convert --version failed"
+[[ $version == "zolt-convert "* ]] || fail "zolt-convert --version said: $version"
 # Without a terminal zolt says so and ends with status 1.
 set +e
 "$root/bin/zolt" </dev/null >/dev/null 2>"$work/err"
