@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "console/scripted_device.h"
+#include "patterns/catalogue.h"
 #include "patterns/pattern_file.h"
 
 namespace zolt {
@@ -280,6 +281,22 @@ TEST_F(file_system_fixture, listing_names_regular_files_and_links_to_them_only) 
   fsys::remove(dir / "gone");
   EXPECT_TRUE(files.list_files([](std::string_view) { return true; }).empty());
   fsys::current_path(dir);
+}
+
+TEST_F(file_system_fixture, a_directory_of_100000_pattern_files_is_listed_whole_and_in_order) {
+  constexpr int COUNT = 100000;
+  for (int i = 0; i < COUNT; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "P%06d.ZOL", (i * 7919) % COUNT);  // scrambled
+    const int fd = ::open(name, O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << name;
+    ::close(fd);
+  }
+  pattern_catalogue cat;
+  ASSERT_EQ(build_pattern_list(cat, files), static_cast<std::size_t>(COUNT));
+  EXPECT_EQ(cat.pattern_list.front(), "P000000.ZOL");
+  EXPECT_EQ(cat.pattern_list.back(), "P099999.ZOL");
+  EXPECT_TRUE(std::is_sorted(cat.pattern_list.begin(), cat.pattern_list.end()));
 }
 
 TEST_F(file_system_fixture, a_pattern_saved_to_disk_loads_back) {
