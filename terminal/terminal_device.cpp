@@ -44,6 +44,8 @@ constexpr int MIN_COLUMNS = 80;
 constexpr int MIN_LINES = 25;
 // How long reports queued behind a change of the mouse buttons are held back.
 constexpr nanos BUTTON_SETTLE = std::chrono::milliseconds(10);
+// The least time between two looks at the terminal by calls that must not wait.
+constexpr nanos QUICK_POLL_INTERVAL = std::chrono::microseconds(500);
 
 // What a signal handler needs to give the terminal back. A handler can reach only static
 // storage, so this one record is written when the terminal is taken over and read by the
@@ -146,6 +148,7 @@ struct terminal_device::impl {
   std::uint16_t buttons = 0;
   std::uint16_t delivered_buttons = 0;
   nanos hold_until{0};  // input queued behind a button change waits until then
+  nanos last_quick_poll{-QUICK_POLL_INTERVAL};
 
   // Colour: the pair and the attributes of every PC attribute byte.
   std::array<short, 256> pair_of{};
@@ -555,6 +558,14 @@ nanos terminal_device::now() {
 
 void terminal_device::wait_input(nanos deadline, std::vector<input_event>& out) {
   impl& d = *impl_;
+  // A call that must not wait looks at the terminal at most once per QUICK_POLL_INTERVAL:
+  // a run at pause 0 asks for keys and the mouse every generation, and each look is a
+  // system call. Input is never later than that interval for it.
+  if (d.pending.empty() && deadline <= d.now()) {
+    const nanos now = d.now();
+    if (now - d.last_quick_poll < QUICK_POLL_INTERVAL) return;
+    d.last_quick_poll = now;
+  }
   // Even a call that must not wait takes what has already arrived.
   while (d.pending.empty()) {
     const impl::pumped p = d.pump(deadline);
