@@ -38,8 +38,7 @@ using zolt::testing::vterm_terminal;
 constexpr auto WAIT = 20s;
 bool all_goals_met = true;
 
-void report(const char* figure, const std::string& value, const std::string& comparison,
-            bool met) {
+void report(const char* figure, const std::string& value, const std::string& comparison, bool met) {
   std::printf("%-34s %-26s %-34s %s\n", figure, value.c_str(), comparison.c_str(),
               met ? "PASS" : "FAIL");
   std::fflush(stdout);
@@ -113,18 +112,26 @@ struct zolt_session {
     if (!ok) throw std::runtime_error(std::string("zolt did not reach: ") + what);
   }
   void main_menu() { expect(term.wait_for_text("5. Terminate", WAIT), "the main menu"); }
-  // Create a New Game, a blinker at row 10, and Play Game.
-  void run_blinker() {
+  // Create a New Game: the editor, its pointer an inverted cell at line 1, column 0.
+  void create() {
     main_menu();
     term.send("2");
     expect(term.wait_for([](const vterm_terminal& t) { return t.cell(1, 0).bg == 3; }, WAIT),
            "the editor");
+  }
+  // Stops a run with a key, and answers yes to the question.
+  void run_again() {
+    term.send("x");
+    expect(term.wait_for_text("Would you like to run ZOLT again?", WAIT), "the question");
+    term.send("y");
+  }
+  // Create a New Game, a blinker at row 10, and Play Game.
+  void run_blinker() {
+    create();
     for (int col : {21, 22, 23})
-      term.send("\x1b[<0;" + std::to_string(col) + ";11M\x1b[<0;" + std::to_string(col) +
-                ";11m");
+      term.send("\x1b[<0;" + std::to_string(col) + ";11M\x1b[<0;" + std::to_string(col) + ";11m");
     expect(term.wait_for(
-               [](const vterm_terminal& t) { return t.row_text(10).substr(20, 3) == "***"; },
-               WAIT),
+               [](const vterm_terminal& t) { return t.row_text(10).substr(20, 3) == "***"; }, WAIT),
            "the blinker");
     term.send("\x1b[<2;60;30M\x1b[<2;60;30m");
     expect(term.wait_for_text(" Options Menu ", WAIT), "the play menu");
@@ -309,9 +316,7 @@ void idle() {
     z.start();
     z.main_menu();
     measure(z, "main menu");
-    z.term.send("2");
-    z.expect(z.term.wait_for([](const vterm_terminal& t) { return t.cell(1, 0).bg == 3; }, WAIT),
-             "the editor");
+    z.create();
     measure(z, "editor, no mouse movement");
   }
   {
@@ -331,9 +336,8 @@ void idle() {
     measure(z, "run-again question");
   }
   // pause_ticks reaches 255 after 16 generations.
-  slow.expect(slow.term.wait_for([](const vterm_terminal& t) {
-    return zolt_session::generation(t) >= 17;
-  }, 200s),
+  slow.expect(slow.term.wait_for(
+                  [](const vterm_terminal& t) { return zolt_session::generation(t) >= 17; }, 200s),
               "pause 255");
   measure(slow, "run at pause 255");
 }
@@ -402,30 +406,26 @@ void response() {
     z.start();
     z.main_menu();
     int bells = 0;
-    show("response: main-menu key", time_keys(z, [](int) { return "x"; },
-                                               [&](const vterm_terminal& t, int i) {
-                                                 bells = t.bell_count();
-                                                 return bells >= i + 1;
-                                               }));
+    show("response: main-menu key", time_keys(
+                                        z, [](int) { return "x"; },
+                                        [&](const vterm_terminal& t, int i) {
+                                          bells = t.bell_count();
+                                          return bells >= i + 1;
+                                        }));
   }
   {
     zolt_session z;
     z.start();
     z.run_blinker();
-    z.term.send("x");
-    z.expect(z.term.wait_for_text("Would you like to run ZOLT again?", WAIT), "the question");
-    z.term.send("y");
-    z.main_menu();
-    z.term.send("2");
-    z.expect(z.term.wait_for([](const vterm_terminal& t) { return t.cell(1, 0).bg == 3; }, WAIT),
-             "the editor");
+    z.run_again();
+    z.create();
     z.term.send("\x1b[<2;60;30M\x1b[<2;60;30m");
     z.expect(z.term.wait_for_text(" Options Menu ", WAIT), "the play menu");
     const int base = z.term.bell_count();
-    show("response: play-menu key", time_keys(z, [](int) { return "x"; },
-                                               [&](const vterm_terminal& t, int i) {
-                                                 return t.bell_count() >= base + i + 1;
-                                               }));
+    show("response: play-menu key",
+         time_keys(
+             z, [](int) { return "x"; },
+             [&](const vterm_terminal& t, int i) { return t.bell_count() >= base + i + 1; }));
   }
   {
     // At pause 0, "<" and "," both keep the pause at 0; each is echoed at line 1, column 1.
@@ -433,14 +433,13 @@ void response() {
     z.start();
     z.run_blinker();
     z.term.send("<");
-    z.expect(z.term.wait_for([](const vterm_terminal& t) { return t.cell(1, 1).ch == U'<'; },
-                             WAIT),
+    z.expect(z.term.wait_for([](const vterm_terminal& t) { return t.cell(1, 1).ch == U'<'; }, WAIT),
              "pause 0");
-    show("response: speed key at pause 0",
-         time_keys(z, [](int i) { return i % 2 ? "<" : ","; },
-                   [](const vterm_terminal& t, int i) {
-                     return t.cell(1, 1).ch == (i % 2 ? U'<' : U',');
-                   }));
+    show("response: speed key at pause 0", time_keys(
+                                               z, [](int i) { return i % 2 ? "<" : ","; },
+                                               [](const vterm_terminal& t, int i) {
+                                                 return t.cell(1, 1).ch == (i % 2 ? U'<' : U',');
+                                               }));
   }
 }
 
@@ -457,21 +456,16 @@ void startup() {
     z.term.wait_exit(WAIT);
   }
   const double median = percentile(samples, 0.5);
-  report("start-up to the main menu", format("median %.1f ms, p90 %.1f", median,
-                                             percentile(samples, 0.9)),
+  report("start-up to the main menu",
+         format("median %.1f ms, p90 %.1f", median, percentile(samples, 0.9)),
          "goal median < 30 ms", median < 30);
 
   // Create and save, play, run again, load it, run: peak resident memory at the end.
   zolt_session z;
   z.start();
   z.run_blinker();
-  z.term.send("x");
-  z.expect(z.term.wait_for_text("Would you like to run ZOLT again?", WAIT), "the question");
-  z.term.send("y");
-  z.main_menu();
-  z.term.send("2");
-  z.expect(z.term.wait_for([](const vterm_terminal& t) { return t.cell(1, 0).bg == 3; }, WAIT),
-           "the editor");
+  z.run_again();
+  z.create();
   z.term.send("\x1b[<0;21;11M\x1b[<0;21;11m\x1b[<2;60;30M\x1b[<2;60;30m");
   z.expect(z.term.wait_for_text(" Options Menu ", WAIT), "the play menu");
   z.term.send("2");

@@ -7,30 +7,11 @@
 
 #include "colony/colony.h"
 #include "console/console.h"
+#include "console/printable.h"
 #include "control/main_cycle.h"
 #include "kit/window.h"
 #include "patterns/file_system.h"
 #include "terminal/terminal_device.h"
-
-namespace {
-
-// A message may hold a file name, which may hold any byte: control bytes and bytes above
-// 126 are shown as \xNN so that none reaches the terminal as a control sequence.
-std::string printable(const std::string& text) {
-  std::string out;
-  for (const unsigned char c : text) {
-    if (c >= 32 && c < 127 && c != '\\') {
-      out += static_cast<char>(c);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      out += escaped;
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 // Command-line arguments are ignored.
 int main() {
@@ -56,6 +37,6 @@ int main() {
     message = e.message;
   }
   dev.reset();
-  if (!message.empty()) std::fprintf(stderr, "zolt: %s\n", printable(message).c_str());
+  if (!message.empty()) std::fprintf(stderr, "zolt: %s\n", zolt::printable(message).c_str());
   return status;
 }

@@ -1,11 +1,14 @@
 // zolt-convert's command line: parsing, the conversion it asks for, and its messages.
 #include "convert/command.h"
 
+#include "console/printable.h"
+
 #include <cstdio>
 #include <istream>
 #include <optional>
 #include <ostream>
 
+#include "console/printable.h"
 #include "convert/life_pattern.h"
 #include "convert/zol_bridge.h"
 
@@ -50,22 +53,6 @@ struct file_error {
   int line;
   std::string message;
 };
-
-// Names and other text in messages: bytes that could drive the terminal become \xNN.
-std::string printable(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u < 0x7F && c != '\\') {
-      out += c;
-    } else {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\x%02X", u);
-      out += code;
-    }
-  }
-  return out;
-}
 
 std::string lower(std::string_view s) {
   std::string out(s);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "console/printable.h"
 #include "convert/life_pattern.h"
 
 namespace zolt::convert {
@@ -60,18 +61,7 @@ std::string quoted(char c) {
 }
 
 std::string quoted(std::string_view text) {
-  std::string out = "'";
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u < 0x7F && c != '\\') {
-      out += c;
-    } else {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\x%02X", u);
-      out += code;
-    }
-  }
-  return out + "'";
+  return "'" + printable(text) + "'";
 }
 
 // Reads a whole number at the front of s, moving past it; false when none stands there.

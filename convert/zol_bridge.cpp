@@ -9,6 +9,7 @@
 
 #include "colony/colony.h"
 #include "console/console.h"
+#include "console/printable.h"
 #include "console/scripted_device.h"
 #include "patterns/pattern_file.h"
 
@@ -51,21 +52,6 @@ bool is_blank(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-std::string shown(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u < 0x7F && c != '\\') {
-      out += c;
-    } else {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\x%02X", u);
-      out += code;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 screen_position place_pattern(const life_pattern& pattern, int lines,
@@ -102,8 +88,8 @@ zol_pattern read_zol(std::string_view bytes) {
   if (bytes.empty()) throw input_error(0, "empty file: not a ZOLT pattern file");
   const char header = bytes.front();
   if (header != 'E' && header != 'C')
-    throw input_error(1, "not a ZOLT pattern file: it begins with '" + shown(bytes.substr(0, 1)) +
-                             "', not with 'E' or 'C'");
+    throw input_error(1, "not a ZOLT pattern file: it begins with '" +
+                             printable(bytes.substr(0, 1)) + "', not with 'E' or 'C'");
   const std::size_t records_start = 1 + TITLE_WIDTH;
   if (bytes.size() < records_start)
     throw input_error(line_at(bytes, bytes.size()),
@@ -126,7 +112,7 @@ zol_pattern read_zol(std::string_view bytes) {
   if (junk != rest.end()) {
     const std::size_t at = bytes.size() - rest.size() + (junk - rest.begin());
     throw input_error(line_at(bytes, at),
-                      "unreadable cell record at '" + shown(bytes.substr(at, 8)) +
+                      "unreadable cell record at '" + printable(bytes.substr(at, 8)) +
                           "' (a record is two numbers of two characters); ZOLT stops reading "
                           "the file there");
   }
