@@ -3,7 +3,8 @@
 // must never crash, must report sane keys and mouse cells, and must give the same inputs
 // however the bytes are split, as long as no piece comes later than the escape delay after
 // the one before; a piece that comes later must resolve what was pending first, just as
-// the delay running out would.
+// the delay running out would. No key may come out of the middle of an escape sequence,
+// however malformed: only its final byte, or a byte that ends it unfinished, may give one.
 #include <chrono>
 #include <climits>
 #include <cstddef>
@@ -64,6 +65,38 @@ void check_sane(const std::vector<input>& ins) {
   }
 }
 
+// Marks the bytes that lie inside a CSI or SS3 sequence before its final byte: the
+// introducer and every parameter or intermediate byte, in whatever order they come. An X10
+// mouse report (ESC [ M and three raw bytes) and the Linux console's ESC [ [ are skipped as
+// the parser takes them. This is the reference the parser's keys are held against.
+std::vector<bool> inside_sequences(std::string_view b) {
+  std::vector<bool> inside(b.size(), false);
+  std::size_t i = 0;
+  while (i < b.size()) {
+    if (b[i] != '\x1b' || i + 1 >= b.size() || (b[i + 1] != '[' && b[i + 1] != 'O')) {
+      ++i;
+      continue;
+    }
+    const bool csi = b[i + 1] == '[';
+    inside[i + 1] = true;
+    std::size_t j = i + 2;
+    if (csi && j < b.size() && b[j] == 'M') {
+      for (std::size_t k = j; k < j + 3 && k < b.size(); ++k)
+        inside[k] = true;
+      i = j + 4;
+      continue;
+    }
+    if (csi && j < b.size() && b[j] == '[') {
+      i = j + 1;
+      continue;
+    }
+    while (j < b.size() && b[j] >= 0x20 && b[j] <= 0x3F)
+      inside[j++] = true;
+    i = j < b.size() && b[j] >= 0x40 && b[j] <= 0x7E ? j + 1 : j;
+  }
+  return inside;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -83,12 +116,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   check_sane(whole);
 
-  // A byte at a time, all at the same moment.
+  // A byte at a time, all at the same moment; a key comes out only where no sequence is
+  // still going on.
   {
+    const std::vector<bool> inside = inside_sequences(bytes);
     input_parser parser(utf8);
     std::vector<input> out;
-    for (std::size_t i = 0; i < bytes.size(); ++i)
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const std::size_t before = out.size();
       parser.feed(bytes.substr(i, 1), t0, out);
+      for (std::size_t k = before; k < out.size(); ++k)
+        check(!inside[i] || !std::holds_alternative<key_input>(out[k]));
+    }
     settle(parser, out);
     check(out == whole);
   }

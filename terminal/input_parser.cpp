@@ -93,22 +93,32 @@ struct sequence {
   char final;
 };
 
-// Scans a sequence whose parameters start at s[start] and sets seq once it is complete. A
-// byte out of place ends it malformed: the bytes before it are dropped, and it is parsed
-// afresh, since it is most likely a key typed after a broken sequence.
+// Scans a sequence whose parameters start at s[start] and sets seq once it is complete and
+// well formed. A sequence whose bytes come out of order (a parameter byte after an
+// intermediate one, as in a mouse report with a minus sign) is still taken whole, up to its
+// final byte, and dropped: none of its bytes may reach the program as keys. A byte that can
+// belong to no sequence (a control character, DEL, a byte from 0x80 up) ends it unfinished:
+// the bytes before it are dropped, and it is parsed afresh, since it is most likely a key
+// typed after a broken sequence.
 step scan_sequence(std::string_view s, std::size_t start, std::optional<sequence>& seq) {
   std::size_t params_end = std::string_view::npos;
+  bool malformed = false;
   for (std::size_t i = start;; ++i) {
     if (i >= input_parser::MAX_SEQUENCE) return {status::overlong, i};
     if (i == s.size()) return INCOMPLETE;
     const std::uint8_t b = byte_at(s, i);
     const bool in_params = params_end == std::string_view::npos;
-    if (b >= 0x30 && b <= 0x3F && in_params) continue;
+    if (b >= 0x30 && b <= 0x3F) {
+      if (!in_params) malformed = true;
+      continue;
+    }
     if (in_params) params_end = i;
     if (b >= 0x20 && b <= 0x2F) continue;
     if (b >= 0x40 && b <= 0x7E) {
-      seq = sequence{s.substr(start, params_end - start), s.substr(params_end, i - params_end),
-                     static_cast<char>(b)};
+      if (!malformed) {
+        seq = sequence{s.substr(start, params_end - start), s.substr(params_end, i - params_end),
+                       static_cast<char>(b)};
+      }
       return done(i + 1);
     }
     return done(i);

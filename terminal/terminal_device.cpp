@@ -440,11 +440,15 @@ void terminal_device::impl::draw(const screen& model,
   if (term_cols < MIN_COLUMNS || term_rows < need) wait_until_large_enough(need);
 
   if (shown_lines != model.lines()) {
-    // Lines the new mode does not use are blanked.
+    // Lines the new mode does not use are blanked, and no longer show what the model last
+    // had there: a mode that uses them again must draw every one of their cells.
     for (int r = model.lines(); r < std::min(shown_lines, term_rows); ++r) {
       move(r, 0);
       clrtoeol();
     }
+    for (int r = model.lines(); r < screen::MAX_LINES; ++r)
+      for (int c = 0; c < screen::COLUMNS; ++c)
+        shown[r * screen::COLUMNS + c].valid = false;
     shown_lines = model.lines();
   }
   for (int r = 0; r < model.lines(); ++r) {

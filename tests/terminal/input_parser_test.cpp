@@ -162,6 +162,13 @@ const std::vector<row>& rows() {
       {"\x1B[" + std::string(100, '1') + "Ab", {key('b', 0x30)}},
       {"\x1B[<" + std::string(200, ';') + "M\x1B[C", {fkey(RIGHT)}},
       {"\x1BO" + std::string(100, '2') + "\rb", {ENTER, key('b', 0x30)}},
+      // Sequences whose bytes come out of order are taken whole, to their final byte, and
+      // dropped: no key comes out of their middle.
+      {"\x1B[<0;-5;3M5", {key('5', 0x06)}},
+      {"\x1B[<35;-3;12M", {}},
+      {"\x1B[1 2;3~\x1B[ 1q", {}},
+      {"\x1BO-5P\x1B[?1-2;3$yx", {key('x', 0x2D)}},
+      {"\x1B[<0;-" + std::string(100, '5') + ";3M\x1B[A", {fkey(UP)}},
   };
   return table;
 }

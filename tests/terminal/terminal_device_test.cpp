@@ -164,6 +164,57 @@ TEST(terminal_device, places_and_hides_the_cursor_and_blanks_lines_a_mode_drops)
   EXPECT_EQ(rig.term.row_text(40), std::string(80, ' '));
 }
 
+// The terminal's colour number of a PC colour on a 256-colour terminal: the PC and ANSI
+// orders differ in where blue, red, cyan and brown stand.
+int ansi_colour(int pc) {
+  constexpr int ORDER[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return ORDER[pc & 7] + (pc & 8 ? 8 : 0);
+}
+
+// Every visible cell of the model as the terminal shows it: character, and the colours of
+// blank cells too.
+void expect_terminal_shows(const terminal_rig& rig, const screen& model) {
+  int wrong = 0;
+  for (int r = 0; r < model.lines(); ++r) {
+    for (int c = 0; c < screen::COLUMNS; ++c) {
+      const screen_cell want = model.at(r, c);
+      const cell_info got = rig.term.cell(r, c);
+      if (got.ch == static_cast<char32_t>(want.ch) && got.fg == ansi_colour(want.attr & 0x0F) &&
+          got.bg == ansi_colour((want.attr >> 4) & 0x07))
+        continue;
+      if (++wrong <= 5)
+        ADD_FAILURE() << "cell " << r << "," << c << ": shows U+" << std::hex << int(got.ch)
+                      << " fg " << std::dec << got.fg << " bg " << got.bg << ", model has "
+                      << int(want.ch) << " attr " << int(want.attr);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+screen filled(int lines, std::uint8_t attr, std::string_view text) {
+  screen s;
+  s.set_mode(lines);
+  for (int r = 0; r < lines; ++r)
+    for (int c = 0; c < screen::COLUMNS; ++c)
+      s.at(r, c) = {' ', attr};
+  put(s, 1, 0, text, 0x1F);
+  return s;
+}
+
+TEST(terminal_device, shows_every_cell_of_the_model_after_each_change_of_mode) {
+  terminal_rig rig("xterm-256color", "C.UTF-8");
+  // An ordinary screen, the list screen in 25 lines, and back: the lines the short screen
+  // left blank are blue again, as the model has them.
+  const screen sequence[] = {filled(43, 0x11, "tall"), filled(25, 0x13, "list"),
+                             filled(43, 0x11, "tall again"), filled(25, 0x11, "pages"),
+                             filled(43, 0x1E, "yellow on blue")};
+  for (const screen& s : sequence) {
+    SCOPED_TRACE(s.lines());
+    rig.show(s);
+    expect_terminal_shows(rig, s);
+  }
+}
+
 TEST(terminal_device, draws_the_text_pointer_over_the_cell) {
   terminal_rig rig("xterm-256color", "C.UTF-8");
   screen s = tall_screen();
