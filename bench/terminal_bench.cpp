@@ -309,7 +309,12 @@ void idle() {
   zolt_session slow;
   slow.start();
   slow.run_blinker();
-  slow.term.send(std::string(16, '>'));
+  // The keyboard buffer holds 15 keys: the 16th goes once the first has been read.
+  slow.term.send(std::string(15, '>'));
+  slow.expect(slow.term.wait_for(
+                  [](const vterm_terminal& t) { return zolt_session::generation(t) >= 2; }, 60s),
+              "the first speed key read");
+  slow.term.send(">");
 
   {
     zolt_session z;

@@ -271,13 +271,35 @@ void console::mouse_call(std::uint16_t& ax, std::uint16_t& bx, std::uint16_t& cx
 // Input and the view -----------------------------------------------------------------------
 
 void console::absorb(std::vector<input_event>& events) {
+  bool refused = false;
   for (const input_event& e : events) {
-    if (const auto* k = std::get_if<key_event>(&e))
+    if (const auto* k = std::get_if<key_event>(&e)) {
+      // The keyboard buffer is full: the key is refused. Ctrl-C always gets in, since it
+      // is how the user ends the program.
+      if (keys_.size() >= KEY_BUFFER_SIZE && k->ch != KEY_CTRL_C) {
+        refused = true;
+        continue;
+      }
       keys_.push_back(*k);
-    else
-      mouse_reports_.push_back(std::get<mouse_event>(e));
+      continue;
+    }
+    // Reports are kept until the program asks the driver, which then follows them in order.
+    // Of a run of reports with the same buttons only the first (where the buttons changed,
+    // and a release is counted) and the last (where the pointer is now) matter, so motion
+    // while nobody asks costs no memory.
+    const auto& m = std::get<mouse_event>(e);
+    const std::size_t n = mouse_reports_.size();
+    if (n >= 2 && mouse_reports_[n - 1].buttons == m.buttons &&
+        mouse_reports_[n - 2].buttons == m.buttons) {
+      mouse_reports_.back() = m;
+    } else {
+      mouse_reports_.push_back(m);
+    }
   }
   events.clear();
+  // One bell for all the keys refused at once: a paste of a page would otherwise ring a
+  // bell for every character.
+  if (refused) dev_.bell();
 }
 
 bool console::take_input() {

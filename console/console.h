@@ -34,6 +34,10 @@ inline constexpr std::uint8_t STREAM_ATTR = 0x1F;
 // Keys the program names.
 inline constexpr std::uint8_t KEY_CTRL_C = 3;
 
+// Keystrokes that wait to be read, as many as the PC's keyboard buffer holds; a key typed
+// while it is full is refused with the bell.
+inline constexpr std::size_t KEY_BUFFER_SIZE = 15;
+
 class console {
  public:
   explicit console(device& dev) : dev_(dev) {}

@@ -14,8 +14,10 @@ scripted_device& scripted_device::key(std::uint8_t ch) {
 }
 
 scripted_device& scripted_device::keys(std::string_view text) {
-  for (char c : text)
+  for (char c : text) {
     key(static_cast<std::uint8_t>(c));
+    after(TYPING_GAP);
+  }
   return *this;
 }
 

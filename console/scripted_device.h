@@ -31,6 +31,9 @@ class scripted_device : public device {
   // Script: each input arrives at the virtual time given, or at once (the current end of
   // the script) when none is given.
   scripted_device& key(std::uint8_t ch);
+  // Keys typed one after the other, each a moment after the one before: a program that
+  // reads them as they come sees one at a time, as from a typist; a pause takes in all
+  // that came meanwhile, as the keyboard buffer would.
   scripted_device& keys(std::string_view text);
   // A key without a character, given by its scan code.
   scripted_device& special_key(std::uint8_t scan);
@@ -63,6 +66,7 @@ class scripted_device : public device {
 
  private:
   static constexpr nanos IDLE_HORIZON = std::chrono::hours(24);
+  static constexpr nanos TYPING_GAP{1};
 
   struct timed_input {
     nanos at;

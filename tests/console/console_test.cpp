@@ -220,6 +220,24 @@ TEST_F(console_fixture, ctrl_c_at_a_dos_read_ends_the_program) {
   }
 }
 
+TEST_F(console_fixture, the_keyboard_buffer_refuses_the_sixteenth_key_with_the_bell) {
+  // Twenty keys come at once, as a paste does or a key held down during a pause.
+  for (char c : std::string("abcdefghijklmnopqrst"))
+    dev.key(static_cast<std::uint8_t>(c));
+  dev.key(KEY_CTRL_C);
+  con.wait_ticks(1);
+  EXPECT_EQ(dev.bells(), 1);  // one bell for all that were refused at once
+  std::string read;
+  for (int i = 0; i < 15; ++i)
+    read += static_cast<char>(con.read_key());
+  EXPECT_EQ(read, "abcdefghijklmno");
+  // Ctrl-C got in over the full buffer, and room made later takes keys again.
+  EXPECT_EQ(con.read_key(), KEY_CTRL_C);
+  dev.key('z');
+  EXPECT_EQ(con.read_key(), 'z');
+  EXPECT_EQ(dev.bells(), 1);
+}
+
 // Mouse driver -----------------------------------------------------------------------------
 
 mouse_regs call(console& c, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
@@ -227,6 +245,24 @@ mouse_regs call(console& c, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_
   mouse_regs r{ax, bx, cx, dx};
   c.mouse_call(r);
   return r;
+}
+
+TEST_F(console_fixture, mouse_motion_while_nobody_asks_keeps_every_release) {
+  // Thousands of reports between two polls: the driver ends where the last one left it,
+  // and counts each release where it happened.
+  call(con, 0);
+  for (int i = 0; i < 5000; ++i)
+    dev.mouse(i % 80, 3);
+  dev.mouse(10, 4, 1).mouse(11, 4, 1).mouse(12, 4, 0).mouse(13, 5, 0).mouse(14, 6, 0);
+  dev.mouse(20, 7, 1).mouse(21, 7, 0).mouse(30, 8, 0).mouse(31, 9, 0);
+  con.wait_ticks(1);
+  const mouse_regs state = call(con, 3);
+  EXPECT_EQ(state.cx, 31 * 8);
+  EXPECT_EQ(state.dx, 9 * 8);
+  const mouse_regs released = call(con, 6);
+  EXPECT_EQ(released.bx, 2);
+  EXPECT_EQ(released.cx, 21 * 8);
+  EXPECT_EQ(released.dx, 7 * 8);
 }
 
 TEST_F(console_fixture, mouse_reset_tells_whether_there_is_a_driver) {

@@ -78,18 +78,20 @@ TEST(run_loop, speed_keys_change_the_pause_within_its_limits) {
     SCOPED_TRACE(r.keys);
     rig t;
     t.blinker();
-    t.dev.keys(r.keys);
+    // Each key is typed as a generation's pause begins, so that it is read at its end;
+    // each generation pauses as long as the keys before it said.
+    int pause = 10;
+    std::int64_t ticks = 0;
+    for (std::size_t i = 0; i < r.keys.size(); ++i) {
+      const char k = r.keys[i];
+      t.dev.at_tick(ticks).key(static_cast<std::uint8_t>(k));
+      ticks += pause;
+      if (i + 1 < r.keys.size())
+        pause = (k == '>' || k == '.') ? std::min(pause + 16, 255) : std::max(pause - 16, 0);
+    }
     const run_state run = run_colony(t.con, t.col);
     EXPECT_EQ(run.pause_ticks, r.pause);
     EXPECT_EQ(run.generation, r.keys.size());
-    // Each generation paused as long as the keys before it said.
-    int pause = 10;
-    std::int64_t ticks = 0;
-    for (char k : r.keys.substr(0, r.keys.size() - 1)) {
-      ticks += pause;
-      pause = (k == '>' || k == '.') ? std::min(pause + 16, 255) : std::max(pause - 16, 0);
-    }
-    ticks += pause;
     EXPECT_EQ(ticks_at(t.dev.now()), ticks);
   }
 }

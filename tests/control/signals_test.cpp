@@ -171,7 +171,9 @@ TEST(zolt_exits, with_the_status_of_each_way_out) {
       {"a file that cannot be saved", true, 43, 80,
        [](running_zolt& z) {
          ASSERT_TRUE(to_the_save_dialog(z));
-         z.term.send("NO/SUCH/DIR\rLost\r");
+         z.term.send("NO/SUCH/DIR\r");
+         ASSERT_TRUE(z.term.wait_for_text("title: ", WAIT));
+         z.term.send("Lost\r");
        },
        1, "zolt: *** NO/SUCH/DIR.ZOL could not be opened."},
       // With no pattern file the pick yields no name, which cannot be opened.

@@ -214,8 +214,8 @@ TEST(picker, without_a_mouse_the_arrow_keys_move_the_highlight) {
     SCOPED_TRACE(c.name);
     list_rig r(numbered_names(25), {.tall_display = true, .mouse = false});
     for (std::uint8_t scan : c.scans)
-      r.dev.special_key(scan);
-    r.dev.keys("x\r");  // another key rings the bell and changes nothing
+      r.dev.special_key(scan).after(nanos{1});  // typed one after the other
+    r.dev.keys("x\r");                          // another key rings the bell and changes nothing
     EXPECT_EQ(r.pick(), c.picked);
     EXPECT_EQ(r.dev.bells(), c.bells + 1);
   }
