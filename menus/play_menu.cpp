@@ -76,12 +76,13 @@ void save_pattern(play_context& ctx, window& menu, std::int16_t new_game) {
   if (file_name.find('.') == std::string::npos) file_name += ".ZOL";
 
   if (new_game) {
-    if (std::unique_ptr<std::istream> existing = ctx.files.open_for_reading(file_name)) {
+    // Whether the name is taken, not whether the file can be read: a file that may be
+    // written but not read is as much the user's as any other.
+    if (ctx.files.exists(file_name)) {
       window question = ctx.kit.wn_open(0, 8, 8, 68, 5, 0x70, 0x00);
       wn_locate(question, 2, 2);
       wn_printf(question, "%s already exits!  Do you wish to overwrite this file?\n",
                 file_name.c_str());
-      existing.reset();
       std::uint8_t key;
       do {
         ctx.con.ring_bell();

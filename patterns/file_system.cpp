@@ -208,17 +208,46 @@ std::unique_ptr<std::istream> posix_file_system::open_for_reading(const std::str
   return std::make_unique<fd_istream>(fd);
 }
 
+bool posix_file_system::exists(const std::string& name) {
+  struct stat st {};
+  return ::lstat(name.c_str(), &st) == 0;
+}
+
+namespace {
+
+// The file a save under name writes: name itself, or, through symbolic links, the file the
+// last link names, which need not exist yet. None when the links cannot be followed (a loop,
+// a directory that cannot be searched).
+std::optional<std::string> file_behind_links(const std::string& name) {
+  std::string path = name;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+      return errno == ENOENT ? std::optional(path) : std::nullopt;
+    if (!S_ISLNK(st.st_mode)) return path;
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      std::string resolved = real;
+      std::free(real);
+      return resolved;
+    }
+    // A link to a file not there yet: follow it by hand, relative to the link's directory.
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error) return std::nullopt;
+    path = target.is_absolute() ? target.string()
+                                : (std::filesystem::path(path).parent_path() / target).string();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::unique_ptr<file_replacement> posix_file_system::replace(const std::string& requested) {
   // A save through a symbolic link replaces the file it names, in that file's directory,
   // and keeps the link; a rename over the link itself would turn it into a plain file.
-  std::string name = requested;
-  struct stat link {};
-  if (::lstat(requested.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    if (char* real = ::realpath(requested.c_str(), nullptr)) {
-      name = real;
-      std::free(real);
-    }
-  }
+  const std::optional<std::string> behind = file_behind_links(requested);
+  if (!behind) return nullptr;
+  const std::string& name = *behind;
   const std::size_t slash = name.rfind('/');
   const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
   if (base.empty()) return nullptr;
@@ -232,6 +261,8 @@ std::unique_ptr<file_replacement> posix_file_system::replace(const std::string& 
   std::optional<mode_t> mode;
   struct stat st {};
   if (::stat(name.c_str(), &st) == 0) {
+    // A rename would put a plain file in place of a FIFO, a device or a directory.
+    if (!S_ISREG(st.st_mode)) return nullptr;
     if (::access(name.c_str(), W_OK) != 0) return nullptr;
     mode = st.st_mode & 0777;
   }
@@ -266,7 +297,7 @@ std::vector<std::string> posix_file_system::list_files(
 
 std::unique_ptr<std::istream> memory_file_system::open_for_reading(const std::string& name) {
   const auto it = files.find(name);
-  if (it == files.end()) return nullptr;
+  if (it == files.end() || fail.unreadable.count(name) != 0) return nullptr;
   return std::make_unique<std::istringstream>(it->second);
 }
 

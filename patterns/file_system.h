@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,8 +41,11 @@ class file_system {
   // The file's contents as a stream, or nullptr when it cannot be opened (missing,
   // unreadable, or not a regular file).
   virtual std::unique_ptr<std::istream> open_for_reading(const std::string& name) = 0;
+  // True when something already has this name, whether or not it may be read.
+  virtual bool exists(const std::string& name) = 0;
   // Begins replacing (or creating) the file; nullptr when it cannot be opened for writing:
-  // the temporary cannot be created, or the file exists and may not be written.
+  // the temporary cannot be created, or the file exists and may not be written, or the name
+  // is taken by something that is not a regular file.
   virtual std::unique_ptr<file_replacement> replace(const std::string& name) = 0;
   // The names in the current directory that wanted accepts and that name regular files or
   // links to them, in no particular order; empty when the directory cannot be read. The
@@ -55,10 +59,13 @@ class posix_file_system : public file_system {
  public:
   // Refuses FIFOs, devices and directories without waiting on them.
   std::unique_ptr<std::istream> open_for_reading(const std::string& name) override;
+  // A symbolic link counts, even one that names no file.
+  bool exists(const std::string& name) override;
   // The temporary is ".<base name>.XXXXXX" in the file's directory. Its commit flushes and
   // fsyncs it, gives it the permission bits of the file it replaces (a new file keeps
   // 0666 less the umask), renames it over the file and fsyncs the directory. A symbolic
-  // link to an existing file is followed: the file it names is replaced, the link stays.
+  // link is followed: the file it names is replaced, or created when the link names a file
+  // that is not there yet, and the link stays. FIFOs, devices and directories are refused.
   std::unique_ptr<file_replacement> replace(const std::string& name) override;
   std::vector<std::string> list_files(const std::function<bool(std::string_view)>& wanted) override;
 };
@@ -70,6 +77,7 @@ class memory_file_system : public file_system {
     bool cannot_create = false;                  // replace answers nullptr
     std::optional<std::size_t> disk_space = {};  // bytes a temporary takes before writes fail
     bool commit_fails = false;                   // the final rename fails
+    std::set<std::string> unreadable = {};       // held, but may not be opened for reading
   };
 
   // Name to contents. A replacement in progress shows here as its temporary, ".<name>.<n>",
@@ -78,6 +86,7 @@ class memory_file_system : public file_system {
   faults fail;
 
   std::unique_ptr<std::istream> open_for_reading(const std::string& name) override;
+  bool exists(const std::string& name) override { return files.count(name) != 0; }
   // REQUIRES: the replacement ends before this file system does.
   std::unique_ptr<file_replacement> replace(const std::string& name) override;
   // Every file held counts as a regular one.

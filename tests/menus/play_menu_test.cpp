@@ -211,6 +211,15 @@ TEST(play_menu, a_new_pattern_asks_before_overwriting_a_file) {
   }
 }
 
+TEST(play_menu, a_file_that_may_not_be_read_is_still_asked_about) {
+  play_rig r;
+  r.files.files["SECRET.ZOL"] = "old";
+  r.files.fail.unreadable = {"SECRET.ZOL"};
+  r.save("SECRET", "t").key('n');
+  EXPECT_EQ(r.run(1), 0);
+  EXPECT_EQ(r.files.files["SECRET.ZOL"], "old");
+}
+
 TEST(play_menu, an_edited_pattern_overwrites_without_asking) {
   play_rig r;
   r.files.files["OLD.ZOL"] = "old";

@@ -110,15 +110,18 @@ TEST_F(file_system_fixture, failed_replacements_leave_everything_as_it_was) {
   put("DIR.ZOL/inside", "kept");
   const std::set<std::string> before = entries();
 
-  // The target is a directory: the rename fails.
+  // The target became a directory while it was written: the rename fails.
   {
-    auto r = files.replace("DIR.ZOL");
+    auto r = files.replace("LATE.ZOL");
     ASSERT_NE(r, nullptr);
     EXPECT_TRUE(r->write("new"));
+    fsys::create_directory("LATE.ZOL");
+    put("LATE.ZOL/inside", "kept");
     EXPECT_FALSE(r->commit());
+    EXPECT_EQ(contents("LATE.ZOL/inside"), "kept");
+    fsys::remove_all("LATE.ZOL");
     EXPECT_EQ(entries(), before);
   }
-  EXPECT_EQ(contents("DIR.ZOL/inside"), "kept");
 
   // Given up without a commit.
   {
@@ -176,16 +179,40 @@ TEST_F(file_system_fixture, saves_through_links_and_under_long_names) {
   EXPECT_EQ(entries(), (std::set<std::string>{"LINK.ZOL", "real"}));
   EXPECT_EQ(std::distance(fsys::directory_iterator("real"), fsys::directory_iterator()), 1);
 
-  // A dangling link is replaced by the new file.
-  fsys::create_symlink("real/GONE.ZOL", "DANGLING.ZOL");
+  // A link to a file not there yet, through a second link: the file is created where the
+  // last link says, and both links stay.
+  fsys::create_symlink("GONE.ZOL", "real/NEXT.ZOL");
+  fsys::create_symlink("real/NEXT.ZOL", "DANGLING.ZOL");
+  EXPECT_TRUE(files.exists("DANGLING.ZOL"));
   ASSERT_TRUE(save("DANGLING.ZOL", "fresh"));
-  EXPECT_EQ(contents("DANGLING.ZOL"), "fresh");
+  EXPECT_TRUE(fsys::is_symlink("DANGLING.ZOL"));
+  EXPECT_TRUE(fsys::is_symlink("real/NEXT.ZOL"));
+  EXPECT_EQ(contents("real/GONE.ZOL"), "fresh");
+  // A loop of links cannot be saved through.
+  fsys::create_symlink("LOOP2.ZOL", "LOOP1.ZOL");
+  fsys::create_symlink("LOOP1.ZOL", "LOOP2.ZOL");
+  EXPECT_EQ(files.replace("LOOP1.ZOL"), nullptr);
 
   // The longest name the save dialog takes, with ".ZOL" added.
   const std::string longest = std::string(35, 'N') + ".ZOL";
   ASSERT_TRUE(save(longest, "long"));
   EXPECT_EQ(contents(longest), "long");
-  EXPECT_EQ(entries(), (std::set<std::string>{"LINK.ZOL", "real", "DANGLING.ZOL", longest}));
+  EXPECT_EQ(entries(), (std::set<std::string>{"LINK.ZOL", "real", "DANGLING.ZOL", "LOOP1.ZOL",
+                                              "LOOP2.ZOL", longest}));
+}
+
+TEST_F(file_system_fixture, only_regular_files_are_replaced) {
+  ASSERT_EQ(::mkfifo("FIFO.ZOL", 0600), 0);
+  fsys::create_directory("DIR.ZOL");
+  fsys::create_symlink("FIFO.ZOL", "TOFIFO.ZOL");
+  for (const char* name : {"FIFO.ZOL", "DIR.ZOL", "TOFIFO.ZOL"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(files.exists(name));
+    EXPECT_EQ(files.replace(name), nullptr);
+  }
+  EXPECT_TRUE(fsys::is_fifo("FIFO.ZOL"));
+  EXPECT_TRUE(fsys::is_directory("DIR.ZOL"));
+  EXPECT_EQ(entries(), (std::set<std::string>{"FIFO.ZOL", "DIR.ZOL", "TOFIFO.ZOL"}));
 }
 
 TEST_F(file_system_fixture, write_protection_is_respected) {
@@ -216,6 +243,37 @@ TEST_F(file_system_fixture, write_protection_is_respected) {
   }
   EXPECT_EQ(contents("LOCKED.ZOL"), "old");
   EXPECT_EQ(entries(), (std::set<std::string>{"LOCKED.ZOL", "ro"}));
+}
+
+TEST_F(file_system_fixture, a_file_that_may_be_written_but_not_read_exists) {
+  put("WRITEONLY.ZOL", "old");
+  ::chmod("WRITEONLY.ZOL", 0200);
+  const auto seen_and_saved = [this] {
+    if (!files.exists("WRITEONLY.ZOL") || files.exists("MISSING.ZOL")) return false;
+    auto r = files.replace("WRITEONLY.ZOL");
+    return r && r->write("new") && r->commit();
+  };
+  if (::geteuid() != 0) {
+    EXPECT_TRUE(seen_and_saved());
+  } else {
+    // Root may read anything, so the file is looked at by a child that has become nobody.
+    ::chmod(dir.c_str(), 0777);
+    ::chown("WRITEONLY.ZOL", 65534, 65534);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      constexpr uid_t NOBODY = 65534;
+      if (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0) ::_exit(2);
+      ::_exit(seen_and_saved() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not seen or not saved, 2: could not become nobody";
+  }
+  EXPECT_EQ(mode_of("WRITEONLY.ZOL"), 0200u);
+  ::chmod("WRITEONLY.ZOL", 0600);
+  EXPECT_EQ(contents("WRITEONLY.ZOL"), "new");
 }
 
 TEST_F(file_system_fixture, reading_takes_regular_files_only_and_never_waits) {
