@@ -20,6 +20,7 @@
 
 #include "terminal/cp437.h"
 #include "terminal/input_parser.h"
+#include "terminal/terminal_type.h"
 
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
@@ -210,6 +211,8 @@ bool terminal_device::impl::start_up(std::string& error) {
     error = "needs an interactive terminal (standard input and output must be one)";
     return false;
   }
+  const char* type = opts.term.empty() ? std::getenv("TERM") : opts.term.c_str();
+  if (!can_place_cursor(type, opts.out_fd, error)) return false;
   utf8 = is_utf8_locale();
   parser = term::input_parser(utf8);
 
@@ -231,8 +234,6 @@ bool terminal_device::impl::start_up(std::string& error) {
     return false;
   }
   use_tioctl(TRUE);
-  const char* type = opts.term.empty() ? std::getenv("TERM") : opts.term.c_str();
-  if (!type || !*type) type = "dumb";
   scr = newterm(type, out_file, in_file);
   if (!scr) {
     error = std::string("unknown terminal type '") + type + "'";

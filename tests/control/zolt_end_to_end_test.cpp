@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,34 @@ TEST(zolt, without_a_terminal_it_says_so_and_ends_with_status_1) {
   const std::string text{std::istreambuf_iterator<char>(in), {}};
   EXPECT_EQ(text, "zolt: needs an interactive terminal (standard input and output must be one)\n");
   fsys::remove(err);
+}
+
+TEST(zolt, a_terminal_that_cannot_place_the_cursor_is_refused_untouched) {
+  const std::string need = "ZOLT needs a terminal that can place the cursor";
+  struct term_case {
+    std::optional<std::string> term;
+    std::string says;
+  };
+  const term_case cases[] = {
+      {"dumb", "zolt: TERM=dumb cannot place the cursor, which ZOLT needs (try xterm-256color)"},
+      {"", "zolt: TERM is empty; " + need},
+      {std::nullopt, "zolt: TERM is not set; " + need},
+  };
+  for (const term_case& c : cases) {
+    SCOPED_TRACE(c.term.value_or("(unset)"));
+    vterm_terminal term(43, 80);
+    std::vector<std::string> env = {"LANG=C.UTF-8", "PATH=/usr/bin:/bin", "HOME=/tmp"};
+    if (c.term) env.push_back("TERM=" + *c.term);
+    term.spawn({ZOLT_BINARY}, env);
+    const auto status = term.wait_exit(WAIT);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    term.settle(50ms);
+    // The one line and nothing else: no screen switched, no mode set, nothing drawn.
+    EXPECT_EQ(term.row_text(0), c.says + std::string(80 - c.says.size(), ' '));
+    EXPECT_EQ(term.bytes_received(), c.says.size() + 2);  // and the tty's CR LF
+  }
 }
 
 TEST(zolt, yes_starts_a_new_cycle) {
