@@ -61,8 +61,30 @@ struct emergency_restore {
 };
 emergency_restore emergency;
 
-constexpr std::array HANDLED_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                        SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+// Every signal whose default action ends the process: each gives the terminal back first,
+// then ends the process as it would have. SIGXFSZ is not among them: it is ignored, so that
+// a write over the file size limit fails with EFBIG and the save reports it.
+std::vector<int> fatal_signals() {
+  std::vector<int> sigs = {SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                           SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                           SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+    sigs.push_back(sig);
+  return sigs;
+}
+
+// The signals read from the signalfd rather than by a handler: resizes always; a stop from
+// job control and the continue after it when the device handles signals.
+sigset_t watched_signals(bool job_control) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGWINCH);
+  if (job_control) {
+    sigaddset(&set, SIGTSTP);
+    sigaddset(&set, SIGCONT);
+  }
+  return set;
+}
 
 extern "C" void restore_and_reraise(int sig) {
   if (emergency.armed) {
@@ -135,9 +157,11 @@ struct terminal_device::impl {
   SCREEN* scr = nullptr;
   FILE* out_file = nullptr;
   FILE* in_file = nullptr;
-  int wake_fd = -1;  // signalfd for SIGWINCH
+  int wake_fd = -1;  // signalfd for the watched signals
+  sigset_t watched{};
   sigset_t old_mask{};
-  std::array<struct sigaction, HANDLED_SIGNALS.size()> old_actions{};
+  std::vector<std::pair<int, struct sigaction>> old_actions;
+  struct sigaction old_xfsz {};
   bool took_signals = false;
   bool utf8 = false;
   bool mouse = false;
@@ -193,6 +217,12 @@ struct terminal_device::impl {
   enum class pumped { input, resized, timeout };
   pumped pump(nanos deadline);
   void convert(const term::input& in);
+  // Reads the watched signals; a stop gives the terminal back, stops the process and takes
+  // the terminal over again once it is continued.
+  void take_signals();
+  void leave_terminal();
+  void stop_process();
+  void retake_terminal();
   nanos now() const { return std::chrono::duration_cast<nanos>(steady::now() - start); }
 };
 
@@ -220,12 +250,11 @@ bool terminal_device::impl::start_up(std::string& error) {
     error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
     return false;
   }
-  // Resizes arrive through a signalfd, so no handler and no global flag are needed.
-  sigset_t winch;
-  sigemptyset(&winch);
-  sigaddset(&winch, SIGWINCH);
-  pthread_sigmask(SIG_BLOCK, &winch, &old_mask);
-  wake_fd = signalfd(-1, &winch, SFD_NONBLOCK | SFD_CLOEXEC);
+  // Resizes, stops and continues arrive through a signalfd, so no handler and no global
+  // flag are needed: they are acted on where the device waits for input.
+  watched = watched_signals(opts.handle_signals);
+  pthread_sigmask(SIG_BLOCK, &watched, &old_mask);
+  wake_fd = signalfd(-1, &watched, SFD_NONBLOCK | SFD_CLOEXEC);
 
   out_file = fdopen(dup(opts.out_fd), "w");
   in_file = fdopen(dup(opts.in_fd), "r");
@@ -286,8 +315,17 @@ void terminal_device::impl::arm_signals() {
   sa.sa_handler = restore_and_reraise;
   sa.sa_flags = SA_RESETHAND | SA_NODEFER;
   sigemptyset(&sa.sa_mask);
-  for (std::size_t i = 0; i < HANDLED_SIGNALS.size(); ++i)
-    sigaction(HANDLED_SIGNALS[i], &sa, &old_actions[i]);
+  for (const int sig : fatal_signals()) {
+    struct sigaction old {};
+    // A signal ignored by whoever started us (nohup, a shell's background job) stays
+    // ignored; one the C library keeps for itself refuses a handler.
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    if (sigaction(sig, &sa, nullptr) == 0) old_actions.emplace_back(sig, old);
+  }
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, &old_xfsz);
   took_signals = true;
 }
 
@@ -304,19 +342,18 @@ terminal_device::impl::~impl() {
   emergency.armed = 0;
   restore();
   if (took_signals) {
-    for (std::size_t i = 0; i < HANDLED_SIGNALS.size(); ++i)
-      sigaction(HANDLED_SIGNALS[i], &old_actions[i], nullptr);
+    for (const auto& [sig, old] : old_actions)
+      sigaction(sig, &old, nullptr);
+    sigaction(SIGXFSZ, &old_xfsz, nullptr);
   }
   if (out_file) std::fclose(out_file);
   if (in_file) std::fclose(in_file);
   if (wake_fd >= 0) {
     close(wake_fd);
-    // A resize that came meanwhile is dropped with the mask, not left to kill the process.
-    sigset_t winch;
-    sigemptyset(&winch);
-    sigaddset(&winch, SIGWINCH);
+    // A resize or a stop that came meanwhile is dropped with the mask, not left to act on
+    // the process once it is unblocked.
     timespec zero{};
-    while (sigtimedwait(&winch, nullptr, &zero) > 0) {
+    while (sigtimedwait(&watched, nullptr, &zero) > 0) {
     }
     pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   }
@@ -515,12 +552,11 @@ terminal_device::impl::pumped terminal_device::impl::pump(nanos deadline) {
       convert(in);
     parsed.clear();
     if (n > 0 && wake_fd >= 0 && (fds[1].revents & POLLIN)) {
-      signalfd_siginfo info;
-      while (read(wake_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-      }
+      take_signals();
       // Even when the size is the one we know, the terminal may have been smaller in
       // between (resizes come faster than we look, and their signals merge) and lost what
-      // lay outside: what curses believes is shown can no longer be trusted.
+      // lay outside: what curses believes is shown can no longer be trusted. After a stop
+      // the shell has had the terminal: all of it is drawn again.
       read_size();
       clearok(curscr, TRUE);
       return pumped::resized;
@@ -528,6 +564,66 @@ terminal_device::impl::pumped terminal_device::impl::pump(nanos deadline) {
     if (pending.size() > before) return pumped::input;
     if (deadline != NO_DEADLINE && now() >= deadline) return pumped::timeout;
   }
+}
+
+void terminal_device::impl::take_signals() {
+  bool stop = false, continued = false;
+  signalfd_siginfo info;
+  while (read(wake_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+    if (info.ssi_signo == SIGTSTP) stop = true;
+    if (info.ssi_signo == SIGCONT) continued = true;
+  }
+  if (!stop && !continued) return;
+  // Stopped from outside (SIGSTOP) and continued: the shell may have changed the modes and
+  // the screen meanwhile, so the terminal is given back and taken over again all the same.
+  // While the shell has the terminal, a fatal signal just ends the process: there is
+  // nothing of ours on the terminal to give back.
+  const sig_atomic_t armed = emergency.armed;
+  emergency.armed = 0;
+  leave_terminal();
+  if (stop) stop_process();
+  retake_terminal();
+  emergency.armed = armed;
+  // The continue that woke us is part of the same stop.
+  while (read(wake_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+  }
+}
+
+void terminal_device::impl::leave_terminal() {
+  if (mouse) write_all(opts.out_fd, MOUSE_OFF, sizeof MOUSE_OFF - 1);
+  curs_set(1);
+  cursor_mode = -1;
+  endwin();
+}
+
+void terminal_device::impl::stop_process() {
+  // Stopped as job control stops any program: by SIGTSTP's default action, which the
+  // kernel skips for a process group that no shell could continue.
+  struct sigaction stop {
+  }, old{};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &old);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  raise(SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &tstp, nullptr);  // the stop happens here
+  pthread_sigmask(SIG_BLOCK, &tstp, nullptr);
+  sigaction(SIGTSTP, &old, nullptr);
+}
+
+void terminal_device::impl::retake_terminal() {
+  // The modes the shell left are the ones to give back next time.
+  def_shell_mode();
+  tcgetattr(opts.in_fd, &emergency.saved);
+  // The next refresh takes the terminal over again (modes, alternate screen); the caller
+  // draws everything anew.
+  refresh();
+  if (mouse) write_all(opts.out_fd, MOUSE_ON, sizeof MOUSE_ON - 1);
+  for (auto& cell : shown)
+    cell.valid = false;
+  shown_lines = 0;
 }
 
 void terminal_device::impl::convert(const term::input& in) {

@@ -8,9 +8,14 @@
 #include <termios.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "tests/support/running_zolt.h"
 #include "tests/support/vterm_terminal.h"
@@ -28,17 +33,6 @@ using testing::vterm_terminal;
 using testing::zolt_options;
 
 constexpr auto WAIT = running_zolt::WAIT;
-
-// Everything the terminal device switches when it takes the terminal over, back as it was.
-void expect_terminal_given_back(running_zolt& z) {
-  z.expect_terminal_given_back();
-  termios modes{};
-  ASSERT_EQ(::tcgetattr(z.term.slave_fd(), &modes), 0);
-  EXPECT_TRUE(modes.c_lflag & ICANON) << "the tty is left raw";
-  EXPECT_TRUE(modes.c_lflag & ECHO);
-  EXPECT_TRUE(modes.c_lflag & ISIG);
-  EXPECT_TRUE(modes.c_iflag & ICRNL);
-}
 
 // A fresh zolt in a directory with one pattern file, on a terminal of the given size.
 struct zolt_in_a_directory {
@@ -75,7 +69,14 @@ bool to_the_save_dialog(running_zolt& z) {
          z.term.wait_for_text("filename: ", WAIT);
 }
 
-// The screens a signal may come in; a run is covered next to the other end-to-end tests.
+// A blinker drawn and running at the starting pace.
+bool to_a_run(running_zolt& z) {
+  if (!z.create()) return false;
+  z.term.send(left_click(10, 20) + left_click(10, 21) + left_click(10, 22));
+  return z.end_drawing();
+}
+
+// The screens a signal may come in.
 struct waiting_screen {
   const char* name;
   int rows;
@@ -91,7 +92,24 @@ const waiting_screen SCREENS[] = {
     // Too small a terminal: the notice is up, the cursor hidden.
     {"size_notice", 20, 60,
      [](running_zolt& z) { return z.term.wait_for_text("Please make it larger.", WAIT); }},
+    {"run", 43, 80, to_a_run},
 };
+const waiting_screen& MAIN_MENU = SCREENS[0];
+
+// Every signal whose default action ends the process, but KILL, which nothing can catch.
+std::vector<int> fatal_signals() {
+  std::vector<int> sigs = {SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                           SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                           SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+    sigs.push_back(sig);
+  return sigs;
+}
+
+std::string signal_name(int sig) {
+  if (const char* name = sigabbrev_np(sig)) return name;
+  return "RTMIN_" + std::to_string(sig - SIGRTMIN);
+}
 
 struct signal_case {
   int sig;
@@ -99,7 +117,7 @@ struct signal_case {
 };
 
 void PrintTo(const signal_case& c, std::ostream* os) {
-  *os << sigabbrev_np(c.sig) << " in " << c.screen->name;
+  *os << signal_name(c.sig) << " in " << c.screen->name;
 }
 
 class a_signal : public ::testing::TestWithParam<signal_case> {};
@@ -115,22 +133,190 @@ TEST_P(a_signal, ends_zolt_by_that_signal_with_the_terminal_given_back) {
   const int status = z.wait_status();
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
   EXPECT_EQ(WTERMSIG(status), c.sig);
-  expect_terminal_given_back(z);
+  z.expect_terminal_given_back();
 }
 
+// Every one at the main menu; the usual ones, and two that come from resource limits, in
+// every screen.
 std::vector<signal_case> signal_cases() {
   std::vector<signal_case> cases;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP})
+  for (int sig : fatal_signals())
+    cases.push_back({sig, &MAIN_MENU});
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGXCPU, SIGPIPE})
     for (const waiting_screen& s : SCREENS)
-      cases.push_back({sig, &s});
+      if (&s != &MAIN_MENU) cases.push_back({sig, &s});
   return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(zolt, a_signal, ::testing::ValuesIn(signal_cases()),
                          [](const ::testing::TestParamInfo<signal_case>& param) {
-                           return std::string(sigabbrev_np(param.param.sig)) + "_in_" +
-                                  param.param.screen->name;
+                           return signal_name(param.param.sig) + "_in_" + param.param.screen->name;
                          });
+
+// A file size limit is met by a write that fails, never by the signal: zolt ignores it.
+TEST(zolt_file_size_limit, the_signal_alone_leaves_zolt_running) {
+  zolt_in_a_directory run;
+  running_zolt& z = run.z;
+  ASSERT_TRUE(z.main_menu());
+  ::kill(z.pid, SIGXFSZ);
+  ASSERT_TRUE(z.create()) << "zolt no longer answers";
+  EXPECT_FALSE(z.term.wait_exit(50ms).has_value());
+}
+
+// Saving a pattern of a few kB under `ulimit -f 1` (512 bytes) over the file it was loaded
+// from: the write fails, the old file stays as it was and no temporary is left behind.
+TEST(zolt_file_size_limit, a_save_over_the_limit_fails_and_keeps_the_old_file) {
+  scratch_directory files;
+  std::vector<std::string> cells;
+  for (int row = 5; row < 15; ++row)
+    for (int col = 10; col < 40; ++col)
+      cells.push_back((row < 10 ? "0" : "") + std::to_string(row) + std::to_string(col));
+  const std::string old_bytes = pattern_bytes("Big", cells);
+  ASSERT_GT(old_bytes.size(), 1000u);
+  files.write("BIG.ZOL", old_bytes);
+  zolt_options o = running_zolt::sized(43, 80, "xterm-256color");
+  o.dir = files.path();
+  o.shell_before = "ulimit -f 1";
+  running_zolt z(o);
+
+  ASSERT_TRUE(z.main_menu());
+  z.term.send("3");
+  ASSERT_TRUE(z.term.wait_for_text("Games of Zolt", WAIT));
+  z.term.send(left_click(4, 5));
+  ASSERT_TRUE(
+      z.term.wait_for([](const vterm_terminal& t) { return t.cell(10, 20).ch == U'*'; }, WAIT))
+      << z.term.screen_text();
+  ASSERT_TRUE(z.play_menu());
+  z.term.send("2");
+  ASSERT_TRUE(z.term.wait_for_text("filename: ", WAIT));
+  z.term.send("BIG\r");
+  ASSERT_TRUE(z.term.wait_for_text("title: ", WAIT));
+  z.term.send("Bigger\r");
+
+  const int status = z.wait_status();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  z.expect_terminal_given_back();
+  EXPECT_TRUE(z.term.wait_for_text("zolt: *** BIG.ZOL could not be written.", WAIT))
+      << z.term.screen_text();
+  std::ifstream saved(files.path() / "BIG.ZOL", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), old_bytes);
+  for (const auto& entry : std::filesystem::directory_iterator(files.path()))
+    EXPECT_EQ(entry.path().filename(), "BIG.ZOL") << "left behind";
+}
+
+// The state letter (R, S, T...) and the parent of each process, read from /proc.
+struct process_status {
+  char state = '?';
+  pid_t parent = 0;
+};
+std::optional<process_status> status_of(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return std::nullopt;
+  // The command name in parentheses may itself hold spaces and parentheses.
+  std::istringstream rest(line.substr(line.rfind(')') + 1));
+  process_status s;
+  rest >> s.state >> s.parent;
+  return s;
+}
+
+std::optional<pid_t> child_of(pid_t parent) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = std::stoi(name);
+    const auto s = status_of(pid);
+    if (s && s->parent == parent) return pid;
+  }
+  return std::nullopt;
+}
+
+bool wait_for_state(pid_t pid, char state) {
+  const auto deadline = std::chrono::steady_clock::now() + WAIT;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto s = status_of(pid);
+    if (s && s->state == state) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
+std::vector<testing::cell_info> every_cell(const vterm_terminal& t) {
+  std::vector<testing::cell_info> cells;
+  for (int row = 0; row < t.rows(); ++row)
+    for (int col = 0; col < t.cols(); ++col)
+      cells.push_back(t.cell(row, col));
+  return cells;
+}
+
+bool mouse_reporting(const vterm_terminal& t) {
+  return t.private_mode(1000) && t.private_mode(1003) && t.private_mode(1006);
+}
+
+// Job control from a real shell: a stop gives the terminal back to the shell, whose prompt
+// comes back with no mouse reporting; fg takes the terminal over again and shows the screen
+// exactly as it was, every cell's colours included.
+TEST(zolt_job_control, a_stop_gives_the_terminal_back_and_fg_shows_the_screen_again) {
+  scratch_directory files;
+  vterm_terminal term(43, 80);
+  std::vector<std::string> env = testing::zolt_environment();
+  env.push_back("PS1=shell$ ");
+  const pid_t shell = term.spawn({"/bin/bash", "--norc", "--noprofile", "--noediting", "-i"}, env);
+  ASSERT_TRUE(term.wait_for_text("shell$ ", WAIT)) << term.screen_text();
+  term.send("cd '" + files.path().string() + "' && " + ZOLT_BINARY + "\r");
+  ASSERT_TRUE(term.wait_for_text("5. Terminate", WAIT)) << term.screen_text();
+  term.send("2");  // the editor: its pointer and the grid's colours are the screen to keep
+  ASSERT_TRUE(term.wait_for([](const vterm_terminal& t) { return t.cell(1, 0).bg == 3; }, WAIT));
+  term.send(left_click(10, 20) + left_click(10, 21) + testing::pointer_to(12, 30));
+  ASSERT_TRUE(
+      term.wait_for([](const vterm_terminal& t) { return t.cell(10, 21).ch == U'*'; }, WAIT));
+  term.settle(50ms);
+  const auto before = every_cell(term);
+  const bool cursor_before = term.cursor_visible();
+  ASSERT_TRUE(mouse_reporting(term));
+  const auto zolt = child_of(shell);
+  ASSERT_TRUE(zolt.has_value());
+
+  ::kill(*zolt, SIGTSTP);
+  EXPECT_TRUE(wait_for_state(*zolt, 'T')) << "zolt did not stop";
+  ASSERT_TRUE(term.wait_for(
+      [](const vterm_terminal& t) {
+        return t.screen_text().find("Stopped") != std::string::npos && !t.alt_screen();
+      },
+      WAIT))
+      << term.screen_text();
+  term.settle(50ms);
+  for (int mode : {1000, 1002, 1003, 1006})
+    EXPECT_FALSE(term.private_mode(mode)) << "mode " << mode << " is left on";
+  EXPECT_TRUE(term.cursor_visible());
+
+  term.send("fg\r");
+  const bool same = term.wait_for(
+      [&](const vterm_terminal& t) {
+        return t.alt_screen() && mouse_reporting(t) && every_cell(t) == before;
+      },
+      WAIT);
+  EXPECT_TRUE(same) << term.screen_text();
+  if (!same) {
+    const auto after = every_cell(term);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      if (after[i] == before[i]) continue;
+      ADD_FAILURE() << "first difference at row " << i / 80 << ", column " << i % 80;
+      break;
+    }
+  }
+  EXPECT_EQ(term.cursor_visible(), cursor_before);
+
+  // Still the editor, and it still draws.
+  term.send(left_click(10, 22));
+  EXPECT_TRUE(
+      term.wait_for([](const vterm_terminal& t) { return t.cell(10, 22).ch == U'*'; }, WAIT));
+  ::kill(*zolt, SIGTERM);
+  EXPECT_TRUE(term.wait_for_text("Terminated", WAIT)) << term.screen_text();
+  term.send("exit\r");
+  EXPECT_TRUE(term.wait_exit(WAIT).has_value());
+}
 
 // Every way the program ends by itself, with its status and what it says once the terminal
 // is back. A run ended by "n" and Ctrl-C at the question are covered next to the other
@@ -200,7 +386,7 @@ TEST(zolt_exits, with_the_status_of_each_way_out) {
     const int status = z.wait_status();
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), w.status);
-    expect_terminal_given_back(z);
+    z.expect_terminal_given_back();
     if (*w.says) {
       EXPECT_TRUE(z.term.wait_for_text(w.says, WAIT)) << z.term.screen_text();
     }

@@ -197,6 +197,19 @@ TEST(zolt, a_terminal_that_cannot_place_the_cursor_is_refused_untouched) {
   }
 }
 
+// Mouse reports out of order are dropped whole: nothing of them is read as a menu choice.
+TEST(zolt, a_malformed_sequence_is_not_taken_for_keys) {
+  running_zolt z(43, 80);
+  ASSERT_TRUE(z.main_menu());
+  z.term.send("\x1b[<0;-5;3M\x1b[<35;-3;12M\x1b[<0;5;-3m");
+  EXPECT_FALSE(z.term.wait_exit(200ms).has_value()) << "a '5' was taken from the sequence";
+  ASSERT_TRUE(z.main_menu());
+  z.term.send("5");
+  const int status = z.wait_status();
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(zolt, yes_starts_a_new_cycle) {
   running_zolt z(43, 80);
   ASSERT_TRUE(z.play());

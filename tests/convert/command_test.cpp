@@ -346,9 +346,10 @@ TEST_F(command_fixture, replaces_a_file_only_with_force_and_reports_a_failed_sav
   EXPECT_EQ(run({"--force", "--lines", "25", "OLD.ZOL", "OLD.ZOL"}), STATUS_OK);
   EXPECT_EQ(fs.files["OLD.ZOL"], zol('C', "Glider", "1139 1240 1338 1339 1340"));
 
-  for (const memory_file_system::faults fail : {memory_file_system::faults{.cannot_create = true},
-                                                memory_file_system::faults{.disk_space = 10},
-                                                memory_file_system::faults{.commit_fails = true}}) {
+  for (const memory_file_system::faults& fail :
+       {memory_file_system::faults{.cannot_create = true},
+        memory_file_system::faults{.disk_space = 10},
+        memory_file_system::faults{.commit_fails = true}}) {
     fs.fail = fail;
     for (const char* output : {"NEW.ZOL", "new.rle"}) {
       SCOPED_TRACE(output);

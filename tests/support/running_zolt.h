@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/types.h>
+#include <termios.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +81,8 @@ struct zolt_options {
   std::string locale = "C.UTF-8";
   // Where zolt starts (it works in the directory it starts in); the test's own when empty.
   std::filesystem::path dir;
+  // Shell commands run first in the process that then becomes zolt (a `ulimit`, say).
+  std::string shell_before;
 };
 
 // The child inherits the working directory, so the test process moves there just for the
@@ -86,7 +90,12 @@ struct zolt_options {
 inline pid_t spawn_zolt(vterm_terminal& term, const zolt_options& o) {
   const std::filesystem::path previous = std::filesystem::current_path();
   if (!o.dir.empty()) std::filesystem::current_path(o.dir);
-  const pid_t pid = term.spawn({ZOLT_BINARY}, zolt_environment(o.term, o.locale));
+  const std::vector<std::string> argv =
+      o.shell_before.empty()
+          ? std::vector<std::string>{ZOLT_BINARY}
+          : std::vector<std::string>{"/bin/sh", "-c", o.shell_before + " && exec \"$0\"",
+                                     ZOLT_BINARY};
+  const pid_t pid = term.spawn(argv, zolt_environment(o.term, o.locale));
   if (!o.dir.empty()) std::filesystem::current_path(previous);
   return pid;
 }
@@ -106,12 +115,20 @@ inline std::string pointer_to(int row, int col) {
   return sgr_mouse(35, row, col);
 }
 
+inline termios tty_modes(const vterm_terminal& term) {
+  termios modes{};
+  EXPECT_EQ(::tcgetattr(term.slave_fd(), &modes), 0);
+  return modes;
+}
+
 struct running_zolt {
   static constexpr std::chrono::milliseconds WAIT = ZOLT_WAIT;
   vterm_terminal term;
+  termios tty_before;  // the modes zolt was started with, to be given back
   pid_t pid;
 
-  explicit running_zolt(const zolt_options& o) : term(o.rows, o.cols), pid(spawn_zolt(term, o)) {}
+  explicit running_zolt(const zolt_options& o)
+      : term(o.rows, o.cols), tty_before(tty_modes(term)), pid(spawn_zolt(term, o)) {}
   running_zolt(int rows, int cols, const std::string& type = "xterm-256color")
       : running_zolt(sized(rows, cols, type)) {}
   static zolt_options sized(int rows, int cols, const std::string& type) {
@@ -173,11 +190,22 @@ struct running_zolt {
     EXPECT_TRUE(status.has_value()) << "zolt did not end";
     return status.value_or(-1);
   }
+  // The mouse modes, the normal screen, the cursor and the tty modes, each as it was before
+  // zolt started.
   void expect_terminal_given_back() {
     term.settle(std::chrono::milliseconds(50));
     EXPECT_EQ(term.mouse_mode(), 0);
+    for (int mode : {1000, 1002, 1003, 1006, 1049}) {
+      EXPECT_FALSE(term.private_mode(mode)) << "mode " << mode << " is left on";
+    }
     EXPECT_FALSE(term.alt_screen());
     EXPECT_TRUE(term.cursor_visible());
+    const termios now = tty_modes(term);
+    EXPECT_EQ(now.c_iflag, tty_before.c_iflag);
+    EXPECT_EQ(now.c_oflag, tty_before.c_oflag);
+    EXPECT_EQ(now.c_cflag, tty_before.c_cflag);
+    EXPECT_EQ(now.c_lflag, tty_before.c_lflag) << "the tty is left raw";
+    EXPECT_TRUE(std::equal(std::begin(now.c_cc), std::end(now.c_cc), std::begin(tty_before.c_cc)));
   }
 };
 

@@ -14,6 +14,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -177,6 +178,10 @@ struct vterm_terminal::impl {
   std::string title;
   int bells = 0;
   std::string replies;  // answers to queries, written back once the lock is released
+  // DEC private modes as last set or reset (CSI ? N h / l), read from the raw output:
+  // libvterm folds the mouse modes into one value, and a test must see each of them.
+  std::map<int, bool> private_modes;
+  std::string mode_tail;  // a mode sequence cut by the end of a chunk
 
   std::mutex write_mutex;  // keeps send() and replies from interleaving on the master
 
@@ -289,10 +294,41 @@ struct vterm_terminal::impl {
     write_to_vterm(rest);
   }
 
+  void track_private_modes(std::string_view chunk) {
+    std::string data = std::exchange(mode_tail, {});
+    data.append(chunk);
+    std::size_t at = 0;
+    while ((at = data.find("\x1b[?", at)) != std::string::npos) {
+      std::size_t end = at + 3;
+      std::vector<int> modes(1, 0);
+      while (end < data.size() && ((data[end] >= '0' && data[end] <= '9') || data[end] == ';')) {
+        if (data[end] == ';') {
+          modes.push_back(0);
+        } else {
+          modes.back() = std::min(modes.back() * 10 + (data[end] - '0'), 100000);
+        }
+        ++end;
+      }
+      if (end == data.size()) {
+        if (end - at < 64) mode_tail = data.substr(at);
+        return;
+      }
+      if (data[end] == 'h' || data[end] == 'l') {
+        for (int mode : modes)
+          private_modes[mode] = data[end] == 'h';
+      }
+      at = end;
+    }
+    // An Esc or "Esc [" at the very end may begin a mode sequence.
+    const std::size_t esc = data.rfind('\x1b');
+    if (esc != std::string::npos && data.size() - esc < 3) mode_tail = data.substr(esc);
+  }
+
   void feed(const char* data, std::size_t len) {
     std::string answers;
     {
       std::lock_guard lock(mutex);
+      track_private_modes(std::string_view(data, len));
       write_repairing_repeats(std::string_view(data, len));
       bytes += len;
       last_output = clock_type::now();
@@ -616,6 +652,12 @@ bool vterm_terminal::alt_screen() const {
 int vterm_terminal::mouse_mode() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->mouse_mode;
+}
+
+bool vterm_terminal::private_mode(int mode) const {
+  std::lock_guard lock(impl_->mutex);
+  const auto it = impl_->private_modes.find(mode);
+  return it != impl_->private_modes.end() && it->second;
 }
 
 std::string vterm_terminal::title() const {

@@ -42,6 +42,7 @@ struct cell_info {
   bool blink = false;
   bool reverse = false;
   bool italic = false;
+  friend bool operator==(const cell_info&, const cell_info&) = default;
 };
 
 class vterm_terminal {
@@ -109,6 +110,9 @@ class vterm_terminal {
   bool alt_screen() const;
   // 0 none, 1 clicks, 2 drags, 3 all motion (libvterm's VTERM_PROP_MOUSE values).
   int mouse_mode() const;
+  // Whether the program last set (rather than reset, or never touched) the DEC private mode
+  // `mode`: 1000, 1003 and 1006 for the mouse, 1049 for the alternate screen, 25 the cursor.
+  bool private_mode(int mode) const;
   std::string title() const;
   int bell_count() const;
   // Total bytes read from the master since construction.

@@ -86,6 +86,21 @@ TEST_F(vterm_terminal_test, tracks_modes_title_and_bell) {
   EXPECT_EQ(term.bell_count(), 1);
 }
 
+// Each mouse mode on its own, a combined sequence and one cut between two writes.
+TEST_F(vterm_terminal_test, tracks_each_private_mode) {
+  run_sh(
+      "printf '\033[?1000h\033[?1003h\033[?1006h\033[?1002;1005h\033[?100'; sleep 0.05"
+      "; printf '3l\033[?1002;1005l\033[?25l'");
+  ASSERT_TRUE(term.wait_for([](const vterm_terminal& t) { return !t.cursor_visible(); }, WAIT));
+  EXPECT_TRUE(term.private_mode(1000));
+  EXPECT_FALSE(term.private_mode(1003));
+  EXPECT_TRUE(term.private_mode(1006));
+  EXPECT_FALSE(term.private_mode(1002));
+  EXPECT_FALSE(term.private_mode(1005));
+  EXPECT_FALSE(term.private_mode(25));
+  EXPECT_FALSE(term.private_mode(1049)) << "never set";
+}
+
 // ncurses draws a line across the screen as one character, a repeat and the last one. The
 // repeat may stop just short of the margin, split over two writes, or fill up to the margin.
 TEST_F(vterm_terminal_test, repeats_a_character_as_xterm_does) {
