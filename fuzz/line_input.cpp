@@ -4,6 +4,7 @@
 // keys spell within the capacity, the echo must show it, nothing outside the window may
 // change, and closing the window must give back the screen as it was.
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -79,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       dev.key(k.ch);
     }
+    // Typed one at a time: all at once, the keyboard buffer would refuse the sixteenth.
+    dev.after(std::chrono::nanoseconds(1));
     if (ended) continue;
     const std::uint8_t key = k.ch == 0 && k.scan == SCAN_DELETE ? 127 : k.ch;
     if (key == '\r' || key == 27) {
