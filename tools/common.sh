@@ -31,3 +31,17 @@ zolt_build() {
   cmake -S "$ZOLT_ROOT" -B "$ZOLT_BUILD_DIR" -G Ninja "$@" >/dev/null
   cmake --build "$ZOLT_BUILD_DIR"
 }
+
+# zolt_games_directory LINES: prints the directory tools/play plays in for a screen of LINES
+# (43 or 25), under the build directory; the first time, it is filled with a copy of the
+# pattern library for that screen.
+zolt_games_directory() {
+  local games=$ZOLT_BUILD_DIR/play/$1
+  if [ ! -d "$games" ]; then
+    rm -rf "$games.new"
+    mkdir -p "$games.new"
+    cp "$ZOLT_ROOT/patterns/library/$1/"*.ZOL "$games.new/"
+    mv "$games.new" "$games"
+  fi
+  echo "$games"
+}

@@ -159,7 +159,7 @@ TEST(zolt, without_a_terminal_it_says_so_and_ends_with_status_1) {
   namespace fsys = std::filesystem;
   const fsys::path err = fsys::temp_directory_path() / ("zolt-err-" + std::to_string(::getpid()));
   const std::string command =
-      std::string(ZOLT_BINARY) + " ignored arguments </dev/null >/dev/null 2>" + err.string();
+      std::string(ZOLT_BINARY) + " </dev/null >/dev/null 2>" + err.string();
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);

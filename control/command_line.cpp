@@ -1,0 +1,75 @@
+#include "control/command_line.h"
+
+#include <system_error>
+
+namespace zolt {
+
+command_line parse_command_line(const std::vector<std::string>& args) {
+  command_line cl;
+  bool options_done = false;
+  for (const std::string& a : args) {
+    if (!options_done && a == "--") {
+      options_done = true;
+    } else if (!options_done && (a == "--help" || a == "-h")) {
+      if (cl.what == command_line::action::play) cl.what = command_line::action::help;
+    } else if (!options_done && (a == "--version" || a == "-V")) {
+      if (cl.what == command_line::action::play) cl.what = command_line::action::version;
+    } else if (!options_done && a.size() > 1 && a[0] == '-') {
+      return {command_line::action::usage_error, std::nullopt, "unknown option '" + a + "'"};
+    } else if (cl.directory) {
+      return {command_line::action::usage_error, std::nullopt, "one directory at most"};
+    } else {
+      cl.directory = a;
+    }
+  }
+  // Asking for help or the version never plays, whatever else is given.
+  if (cl.what != command_line::action::play) cl.directory.reset();
+  return cl;
+}
+
+std::string usage_text(const std::optional<std::filesystem::path>& library) {
+  std::string text =
+      "Usage: zolt [DIRECTORY]\n"
+      "       zolt --help | --version\n"
+      "\n"
+      "ZOLT grows a colony of cells on an 80-column colour text screen: draw a\n"
+      "starting pattern or load one from a pattern file, watch it evolve under a\n"
+      "generation counter, and run it again. It plays in DIRECTORY, or else in the\n"
+      "current directory: the pattern files there (*.ZOL) are listed, and saves go\n"
+      "there. The screen has 43 lines on a terminal of at least 80 x 43, else 25.\n"
+      "\n"
+      "Keys:\n"
+      "  main menu    1 load a game, 2 create one, 3 edit one, 4 instructions, 5 end\n"
+      "  list screen  the mouse points and clicks; or the arrows, Home and End move\n"
+      "               and Enter picks; Esc goes back to the menu\n"
+      "  drawing      a left click flips a cell, the right button ends drawing; or the\n"
+      "               arrows move the cursor (by 8 with Shift or Ctrl, or PgUp, PgDn,\n"
+      "               Home, End), Space flips the cell, Enter or Esc ends drawing\n"
+      "  play menu    1 play, 2 save (a file name, then a title), 3 end\n"
+      "  running      > or . slows down, < or , speeds up, holding the left button\n"
+      "               speeds up; any other key or the right button stops the run\n"
+      "  everywhere   Ctrl-C ends ZOLT at once\n"
+      "\n"
+      "A library of classic patterns comes with ZOLT, one set for each screen size:\n";
+  if (library) {
+    text += "  " + (*library / "43").string() + " and " + (*library / "25").string() + "\n";
+  } else {
+    text += "  share/zolt/patterns/43 and share/zolt/patterns/25 where ZOLT is installed\n";
+  }
+  text +=
+      "Copy one to a directory of your own and play it there: zolt DIRECTORY.\n"
+      "Pattern files in other formats are converted by zolt-convert(1).\n";
+  return text;
+}
+
+std::optional<std::filesystem::path> installed_library() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::nullopt;
+  const std::filesystem::path library =
+      self.parent_path().parent_path() / "share" / "zolt" / "patterns";
+  if (!std::filesystem::is_directory(library, ec)) return std::nullopt;
+  return library.lexically_normal();
+}
+
+}  // namespace zolt

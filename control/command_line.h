@@ -1,0 +1,29 @@
+// What the command line asks of zolt: to play (in the current directory or a given one), or
+// only to print its usage or its version, without a terminal. Anything else is a usage error.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zolt {
+
+struct command_line {
+  enum class action { play, help, version, usage_error };
+  action what = action::play;
+  std::optional<std::filesystem::path> directory;  // where to play; the current one if none
+  std::string error;                               // for a usage error: what was wrong
+};
+
+// argv without the program's name.
+command_line parse_command_line(const std::vector<std::string>& args);
+
+// The text of --help. `library` is where the installed pattern library lives, when found.
+std::string usage_text(const std::optional<std::filesystem::path>& library);
+
+// The installed pattern library next to the program (PREFIX/share/zolt/patterns when the
+// program is PREFIX/bin/zolt), if it is there.
+std::optional<std::filesystem::path> installed_library();
+
+}  // namespace zolt
