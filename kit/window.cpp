@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "console/keys.h"
+
 namespace zolt {
 
 namespace {
@@ -16,15 +18,6 @@ constexpr std::uint8_t FRAME_BOTTOM_LEFT = 200;
 constexpr std::uint8_t FRAME_BOTTOM_RIGHT = 188;
 constexpr std::uint8_t FRAME_HORIZONTAL = 205;
 constexpr std::uint8_t FRAME_VERTICAL = 186;
-
-// The keys line input acts on.
-constexpr std::uint8_t KEY_BACKSPACE = 8;
-constexpr std::uint8_t KEY_ENTER = 13;
-constexpr std::uint8_t KEY_ESC = 27;
-constexpr std::uint8_t KEY_CTRL_U = 21;
-constexpr std::uint8_t KEY_CTRL_X = 24;
-constexpr std::uint8_t KEY_DEL_CHAR = 127;
-constexpr std::uint8_t SCAN_DELETE = 0x53;  // the Delete key, which has no character
 
 }  // namespace
 
@@ -304,8 +297,8 @@ std::string wn_gets(window& w, std::size_t capacity) {
   const std::size_t echo_room = static_cast<std::size_t>(s->width - s->col);
   for (;;) {
     const key_event stroke = s->con->read_keystroke();
-    const std::uint8_t key =
-        stroke.ch == 0 && stroke.scan == SCAN_DELETE ? KEY_DEL_CHAR : stroke.ch;
+    // The Delete key has no character; it acts as DEL does.
+    const std::uint8_t key = stroke.ch == 0 && stroke.scan == SCAN_DEL ? KEY_DEL : stroke.ch;
     if (key == KEY_ENTER || key == KEY_ESC) break;
     if (key >= 32 && key <= 126) {
       if (text.size() >= capacity) {
@@ -314,7 +307,7 @@ std::string wn_gets(window& w, std::size_t capacity) {
       }
       text += static_cast<char>(key);
       if (text.size() <= echo_room) write_char(*s, key);
-    } else if (key == KEY_BACKSPACE || key == KEY_DEL_CHAR) {
+    } else if (key == KEY_BACKSPACE || key == KEY_DEL) {
       if (text.empty()) continue;
       if (text.size() <= echo_room) unecho(*s);
       text.pop_back();

@@ -450,7 +450,7 @@ void terminal_device::impl::wait_until_large_enough(int need_lines) {
     const std::size_t before = pending.size();
     pump(NO_DEADLINE);
     for (std::size_t i = before; i < pending.size(); ++i) {
-      if (const auto* k = std::get_if<key_event>(&pending[i]); k && k->ch == 3)
+      if (const auto* k = std::get_if<key_event>(&pending[i]); k && k->ch == KEY_CTRL_C)
         throw program_exit{130};
     }
   }
@@ -627,8 +627,8 @@ void terminal_device::impl::retake_terminal() {
 }
 
 void terminal_device::impl::convert(const term::input& in) {
-  if (const auto* k = std::get_if<term::key_input>(&in)) {
-    pending.push_back(key_event{k->ch, k->scan});
+  if (const auto* k = std::get_if<key_event>(&in)) {
+    pending.push_back(*k);
     return;
   }
   const auto& m = std::get<term::mouse_input>(in);
