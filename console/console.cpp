@@ -1,8 +1,9 @@
 #include "console/console.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <string>
+
+#include "console/format.h"
 
 namespace zolt {
 
@@ -204,26 +205,11 @@ void console::print(std::string_view text) {
 }
 
 void console::printf(const char* format, ...) {
-  char small[256];
   std::va_list args;
   va_start(args, format);
-  std::va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(small, sizeof small, format, args);
+  const std::string text = vformat(format, args);
   va_end(args);
-  if (n < 0) {
-    va_end(again);
-    return;
-  }
-  if (static_cast<std::size_t>(n) < sizeof small) {
-    va_end(again);
-    print(std::string_view(small, static_cast<std::size_t>(n)));
-    return;
-  }
-  std::string big(static_cast<std::size_t>(n) + 1, '\0');
-  std::vsnprintf(big.data(), big.size(), format, again);
-  va_end(again);
-  print(std::string_view(big.data(), static_cast<std::size_t>(n)));
+  print(text);
 }
 
 // Mouse ------------------------------------------------------------------------------------

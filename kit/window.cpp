@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdarg>
-#include <cstdio>
+#include <string>
 
+#include "console/format.h"
 #include "console/keys.h"
 
 namespace zolt {
@@ -255,16 +256,10 @@ void wn_insrow(window& w, int row) {
 void wn_printf(window& w, const char* format, ...) {
   window_state* s = live(w.state_);
   if (!s) return;
-  va_list args;
+  std::va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int length = std::vsnprintf(nullptr, 0, format, args);
+  const std::string text = vformat(format, args);
   va_end(args);
-  std::string text(static_cast<std::size_t>(std::max(length, 0)) + 1, '\0');
-  if (length > 0) std::vsnprintf(text.data(), text.size(), format, again);
-  va_end(again);
-  text.pop_back();  // the terminating zero
   for (char ch : text) {
     if (ch == '\n') {
       new_line(*s);
