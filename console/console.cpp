@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/format.h"
+#include "console/poll_rhythm.h"
 
 namespace zolt {
 
@@ -11,12 +12,6 @@ namespace {
 // Between waits, the view is brought up to date at most this often, so that fast runs are
 // not slowed by terminal output.
 constexpr nanos SHOW_INTERVAL = std::chrono::microseconds(8333);
-// How long a mouse poll may wait for input once IDLE_POLLS polls in a row have found
-// nothing new. The editor follows a release with four more polls before it flips the
-// cell; those must not wait, or the flip would lag behind the release and motion that
-// came meanwhile would move the pointer off the cell. Sixteen leaves room to spare.
-constexpr nanos IDLE_POLL_WAIT = std::chrono::milliseconds(20);
-constexpr int IDLE_POLLS = 16;
 }  // namespace
 
 std::int16_t console::probe_display() {
@@ -223,8 +218,8 @@ void console::mouse_call(mouse_regs& regs) {
   }
   const bool poll = function == 3 || function == 6;
   if (poll) {
-    // The editor and the picker poll in tight loops; once several polls in a row have
-    // found nothing new, wait a little for input instead of spinning.
+    // The editor and the picker poll in tight loops; once IDLE_POLLS polls in a row have
+    // found nothing new, wait a little for input instead of spinning (console/poll_rhythm.h).
     const bool fresh = take_input() || !mouse_reports_.empty();
     if (fresh) {
       idle_polls_ = 0;

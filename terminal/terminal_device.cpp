@@ -18,6 +18,7 @@
 #include <cwchar>
 #include <deque>
 
+#include "console/poll_rhythm.h"
 #include "terminal/cp437.h"
 #include "terminal/input_parser.h"
 #include "terminal/terminal_type.h"
@@ -43,10 +44,6 @@ constexpr char MOUSE_OFF[] = "\033[?1006l\033[?1003l\033[?1000l";
 
 constexpr int MIN_COLUMNS = 80;
 constexpr int MIN_LINES = 25;
-// How long reports queued behind a change of the mouse buttons are held back.
-constexpr nanos BUTTON_SETTLE = std::chrono::milliseconds(10);
-// The least time between two looks at the terminal by calls that must not wait.
-constexpr nanos QUICK_POLL_INTERVAL = std::chrono::microseconds(500);
 
 // What a signal handler needs to give the terminal back. A handler can reach only static
 // storage, so this one record is written when the terminal is taken over and read by the
@@ -659,9 +656,8 @@ nanos terminal_device::now() {
 
 void terminal_device::wait_input(nanos deadline, std::vector<input_event>& out) {
   impl& d = *impl_;
-  // A call that must not wait looks at the terminal at most once per QUICK_POLL_INTERVAL:
-  // a run at pause 0 asks for keys and the mouse every generation, and each look is a
-  // system call. Input is never later than that interval for it.
+  // A call that must not wait looks at the terminal at most once per QUICK_POLL_INTERVAL
+  // (console/poll_rhythm.h).
   if (d.pending.empty() && deadline <= d.now()) {
     const nanos now = d.now();
     if (now - d.last_quick_poll < QUICK_POLL_INTERVAL) return;
@@ -673,10 +669,8 @@ void terminal_device::wait_input(nanos deadline, std::vector<input_event>& out) 
     if (p == impl::pumped::resized) d.redraw_after_resize();
     if (p == impl::pumped::timeout) break;
   }
-  // Reports that came in one read were made over some milliseconds. After a change of the
-  // buttons the rest wait a moment, as they would have on the wire, so that a press and its
-  // release, or a release and the motion after it, are not merged before the program's
-  // polls have seen each of them.
+  // After a change of the buttons, the reports behind it wait BUTTON_SETTLE, as they would
+  // have on the wire (console/poll_rhythm.h).
   if (!d.pending.empty() && d.now() < d.hold_until) {
     const nanos until = std::min(deadline, d.hold_until);
     while (d.now() < until) {
