@@ -58,6 +58,7 @@ inline constexpr std::uint8_t SCAN_PAD_STAR = 0x37;
 inline constexpr std::uint8_t SCAN_PAD_MINUS = 0x4A;
 inline constexpr std::uint8_t SCAN_PAD_5 = 0x4C;
 inline constexpr std::uint8_t SCAN_PAD_PLUS = 0x4E;
+// The scan codes of the keypad's digits 0 to 9.
 inline constexpr std::array<std::uint8_t, 10> SCAN_PAD_DIGIT = {
     SCAN_INS,   SCAN_END,   SCAN_DOWN, SCAN_PGDN, SCAN_LEFT,
     SCAN_PAD_5, SCAN_RIGHT, SCAN_HOME, SCAN_UP,   SCAN_PGUP};
