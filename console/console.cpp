@@ -1,8 +1,10 @@
 #include "console/console.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <string>
+
+#include "console/format.h"
+#include "console/poll_rhythm.h"
 
 namespace zolt {
 
@@ -10,12 +12,6 @@ namespace {
 // Between waits, the view is brought up to date at most this often, so that fast runs are
 // not slowed by terminal output.
 constexpr nanos SHOW_INTERVAL = std::chrono::microseconds(8333);
-// How long a mouse poll may wait for input once IDLE_POLLS polls in a row have found
-// nothing new. The editor follows a release with four more polls before it flips the
-// cell; those must not wait, or the flip would lag behind the release and motion that
-// came meanwhile would move the pointer off the cell. Sixteen leaves room to spare.
-constexpr nanos IDLE_POLL_WAIT = std::chrono::milliseconds(20);
-constexpr int IDLE_POLLS = 16;
 }  // namespace
 
 std::int16_t console::probe_display() {
@@ -204,26 +200,11 @@ void console::print(std::string_view text) {
 }
 
 void console::printf(const char* format, ...) {
-  char small[256];
   std::va_list args;
   va_start(args, format);
-  std::va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(small, sizeof small, format, args);
+  const std::string text = vformat(format, args);
   va_end(args);
-  if (n < 0) {
-    va_end(again);
-    return;
-  }
-  if (static_cast<std::size_t>(n) < sizeof small) {
-    va_end(again);
-    print(std::string_view(small, static_cast<std::size_t>(n)));
-    return;
-  }
-  std::string big(static_cast<std::size_t>(n) + 1, '\0');
-  std::vsnprintf(big.data(), big.size(), format, again);
-  va_end(again);
-  print(std::string_view(big.data(), static_cast<std::size_t>(n)));
+  print(text);
 }
 
 // Mouse ------------------------------------------------------------------------------------
@@ -237,8 +218,8 @@ void console::mouse_call(mouse_regs& regs) {
   }
   const bool poll = function == 3 || function == 6;
   if (poll) {
-    // The editor and the picker poll in tight loops; once several polls in a row have
-    // found nothing new, wait a little for input instead of spinning.
+    // The editor and the picker poll in tight loops; once IDLE_POLLS polls in a row have
+    // found nothing new, wait a little for input instead of spinning (console/poll_rhythm.h).
     const bool fresh = take_input() || !mouse_reports_.empty();
     if (fresh) {
       idle_polls_ = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/device.h"
+#include "console/keys.h"
 #include "console/mouse_driver.h"
 #include "console/screen.h"
 
@@ -30,9 +31,6 @@ struct display_mode {
 // The attribute of text written through the console output stream: bright white on blue,
 // legible on the blue fill of every ordinary screen.
 inline constexpr std::uint8_t STREAM_ATTR = 0x1F;
-
-// Keys the program names.
-inline constexpr std::uint8_t KEY_CTRL_C = 3;
 
 // Keystrokes that wait to be read, as many as the PC's keyboard buffer holds; a key typed
 // while it is full is refused with the bell.

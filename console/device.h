@@ -10,18 +10,11 @@
 #include <variant>
 #include <vector>
 
+#include "console/keys.h"
 #include "console/screen.h"
 #include "console/ticks.h"
 
 namespace zolt {
-
-// One keystroke as the PC keyboard gives it: ch 0 means a key without a character, whose
-// scan code then tells which key it was.
-struct key_event {
-  std::uint8_t ch = 0;
-  std::uint8_t scan = 0;
-  friend bool operator==(const key_event&, const key_event&) = default;
-};
 
 // The mouse as one report leaves it: the cell under the pointer and the buttons held
 // (bit 0 left, bit 1 right, bit 2 middle).

@@ -18,9 +18,9 @@
 
 namespace {
 
+using zolt::key_event;
 using zolt::term::input;
 using zolt::term::input_parser;
-using zolt::term::key_input;
 using zolt::term::mouse_input;
 using clock_type = input_parser::clock;
 using std::chrono::milliseconds;
@@ -51,7 +51,7 @@ void settle(input_parser& parser, std::vector<input>& out) {
 
 void check_sane(const std::vector<input>& ins) {
   for (const input& in : ins) {
-    if (const auto* k = std::get_if<key_input>(&in)) {
+    if (const auto* k = std::get_if<key_event>(&in)) {
       check(k->ch != 0 || k->scan != 0);  // a key without a character says which key
     } else {
       const auto& m = std::get<mouse_input>(in);
@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::size_t before = out.size();
       parser.feed(bytes.substr(i, 1), t0, out);
       for (std::size_t k = before; k < out.size(); ++k)
-        check(!inside[i] || !std::holds_alternative<key_input>(out[k]));
+        check(!inside[i] || !std::holds_alternative<key_event>(out[k]));
     }
     settle(parser, out);
     check(out == whole);

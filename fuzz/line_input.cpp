@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/keys.h"
 #include "console/scripted_device.h"
 #include "kit/window.h"
 
@@ -24,7 +25,6 @@ void check(bool ok) {
 
 constexpr std::size_t HEADER = 8;
 constexpr std::uint8_t EXTENDED = 0xE0;
-constexpr std::uint8_t SCAN_DELETE = 0x53;
 
 struct geometry {
   int top, left, width, height;
@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Typed one at a time: all at once, the keyboard buffer would refuse the sixteenth.
     dev.after(std::chrono::nanoseconds(1));
     if (ended) continue;
-    const std::uint8_t key = k.ch == 0 && k.scan == SCAN_DELETE ? 127 : k.ch;
-    if (key == '\r' || key == 27) {
+    const std::uint8_t key = k.ch == 0 && k.scan == zolt::SCAN_DEL ? zolt::KEY_DEL : k.ch;
+    if (key == zolt::KEY_ENTER || key == zolt::KEY_ESC) {
       ended = true;
     } else if (key >= 32 && key <= 126) {
       if (want.text.size() < capacity) {
@@ -92,9 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       } else {
         ++want.bells;
       }
-    } else if (key == 8 || key == 127) {
+    } else if (key == zolt::KEY_BACKSPACE || key == zolt::KEY_DEL) {
       if (!want.text.empty()) want.text.pop_back();
-    } else if (key == 24 || key == 21 || key == 3) {
+    } else if (key == zolt::KEY_CTRL_X || key == zolt::KEY_CTRL_U || key == zolt::KEY_CTRL_C) {
       want.text.clear();
     }
   }

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdarg>
-#include <cstdio>
+#include <string>
+
+#include "console/format.h"
+#include "console/keys.h"
 
 namespace zolt {
 
@@ -16,15 +19,6 @@ constexpr std::uint8_t FRAME_BOTTOM_LEFT = 200;
 constexpr std::uint8_t FRAME_BOTTOM_RIGHT = 188;
 constexpr std::uint8_t FRAME_HORIZONTAL = 205;
 constexpr std::uint8_t FRAME_VERTICAL = 186;
-
-// The keys line input acts on.
-constexpr std::uint8_t KEY_BACKSPACE = 8;
-constexpr std::uint8_t KEY_ENTER = 13;
-constexpr std::uint8_t KEY_ESC = 27;
-constexpr std::uint8_t KEY_CTRL_U = 21;
-constexpr std::uint8_t KEY_CTRL_X = 24;
-constexpr std::uint8_t KEY_DEL_CHAR = 127;
-constexpr std::uint8_t SCAN_DELETE = 0x53;  // the Delete key, which has no character
 
 }  // namespace
 
@@ -262,16 +256,10 @@ void wn_insrow(window& w, int row) {
 void wn_printf(window& w, const char* format, ...) {
   window_state* s = live(w.state_);
   if (!s) return;
-  va_list args;
+  std::va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int length = std::vsnprintf(nullptr, 0, format, args);
+  const std::string text = vformat(format, args);
   va_end(args);
-  std::string text(static_cast<std::size_t>(std::max(length, 0)) + 1, '\0');
-  if (length > 0) std::vsnprintf(text.data(), text.size(), format, again);
-  va_end(again);
-  text.pop_back();  // the terminating zero
   for (char ch : text) {
     if (ch == '\n') {
       new_line(*s);
@@ -304,8 +292,8 @@ std::string wn_gets(window& w, std::size_t capacity) {
   const std::size_t echo_room = static_cast<std::size_t>(s->width - s->col);
   for (;;) {
     const key_event stroke = s->con->read_keystroke();
-    const std::uint8_t key =
-        stroke.ch == 0 && stroke.scan == SCAN_DELETE ? KEY_DEL_CHAR : stroke.ch;
+    // The Delete key has no character; it acts as DEL does.
+    const std::uint8_t key = stroke.ch == 0 && stroke.scan == SCAN_DEL ? KEY_DEL : stroke.ch;
     if (key == KEY_ENTER || key == KEY_ESC) break;
     if (key >= 32 && key <= 126) {
       if (text.size() >= capacity) {
@@ -314,7 +302,7 @@ std::string wn_gets(window& w, std::size_t capacity) {
       }
       text += static_cast<char>(key);
       if (text.size() <= echo_room) write_char(*s, key);
-    } else if (key == KEY_BACKSPACE || key == KEY_DEL_CHAR) {
+    } else if (key == KEY_BACKSPACE || key == KEY_DEL) {
       if (text.empty()) continue;
       if (text.size() <= echo_room) unecho(*s);
       text.pop_back();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "console/keys.h"
+
 namespace zolt {
 namespace {
 
@@ -32,12 +34,6 @@ constexpr int PARKED_COL = 1;
 
 constexpr int UNITS = 8;  // driver units per character cell
 constexpr int SCREEN_RIGHT_EDGE = 80 * UNITS - 1;
-
-constexpr std::uint8_t KEY_ENTER = 13;
-constexpr std::uint8_t SCAN_UP = 0x48;
-constexpr std::uint8_t SCAN_DOWN = 0x50;
-constexpr std::uint8_t SCAN_LEFT = 0x4B;
-constexpr std::uint8_t SCAN_RIGHT = 0x4D;
 
 void put(console& con, int row, int col, std::uint8_t ch, std::uint8_t attr) {
   con.set_cursor(row, col);

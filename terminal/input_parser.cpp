@@ -8,62 +8,14 @@
 namespace zolt::term {
 namespace {
 
-constexpr std::uint8_t ESC = 0x1B;
+constexpr key_event ESC_KEY{KEY_ESC, SCAN_ESC};
 
-// PC scan codes of the keys without a character.
-constexpr std::uint8_t SCAN_TAB = 0x0F;
-constexpr std::uint8_t SCAN_F1 = 0x3B;
-constexpr std::uint8_t SCAN_F6 = 0x40;
-constexpr std::uint8_t SCAN_HOME = 0x47;
-constexpr std::uint8_t SCAN_UP = 0x48;
-constexpr std::uint8_t SCAN_PGUP = 0x49;
-constexpr std::uint8_t SCAN_LEFT = 0x4B;
-constexpr std::uint8_t SCAN_RIGHT = 0x4D;
-constexpr std::uint8_t SCAN_END = 0x4F;
-constexpr std::uint8_t SCAN_DOWN = 0x50;
-constexpr std::uint8_t SCAN_PGDN = 0x51;
-constexpr std::uint8_t SCAN_INS = 0x52;
-constexpr std::uint8_t SCAN_DEL = 0x53;
-
-// The scan code of the US-layout key that types each ASCII code; control codes take the
-// key of their letter, as Ctrl-letter does on the PC.
-constexpr std::array<std::uint8_t, 128> ASCII_SCAN = [] {
-  std::array<std::uint8_t, 128> t{};
-  const auto row = [&t](std::string_view keys, int first) {
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      t[static_cast<unsigned char>(keys[i])] = static_cast<std::uint8_t>(first + i);
-    }
-  };
-  row("1234567890-=", 0x02);
-  row("!@#$%^&*()_+", 0x02);
-  row("qwertyuiop[]", 0x10);
-  row("QWERTYUIOP{}", 0x10);
-  row("asdfghjkl;'`", 0x1E);
-  row("ASDFGHJKL:\"~", 0x1E);
-  row("\\zxcvbnm,./", 0x2B);
-  row("|ZXCVBNM<>?", 0x2B);
-  row(" ", 0x39);
-  for (int c = 1; c <= 26; ++c)
-    t[c] = t['a' + c - 1];
-  t[0x08] = 0x0E;  // Backspace
-  t[0x09] = SCAN_TAB;
-  t[0x0D] = 0x1C;  // Enter
-  t[ESC] = 0x01;
-  t[0x1C] = 0x2B;  // Ctrl-backslash
-  t[0x1D] = 0x1B;  // Ctrl-]
-  t[0x1E] = 0x07;  // Ctrl-^, on the 6 key
-  t[0x1F] = 0x0C;  // Ctrl-_, on the minus key
-  return t;
-}();
-
-constexpr key_input ESC_KEY{ESC, ASCII_SCAN[ESC]};
-
-key_input ascii_key(std::uint8_t b) {
+key_event ascii_key(std::uint8_t b) {
   // DEL is what most terminals send for Backspace.
-  if (b == 0x7F) b = 0x08;
+  if (b == KEY_DEL) b = KEY_BACKSPACE;
   // Ctrl-@ is a key without a character on the PC, as Ctrl-2.
-  if (b == 0x00) return key_input{0, 0x03};
-  return key_input{b, ASCII_SCAN[b]};
+  if (b == KEY_CTRL_AT) return key_event{0, SCAN_2};
+  return key_event{b, US_KEY_SCAN[b]};
 }
 
 std::uint8_t byte_at(std::string_view s, std::size_t i) {
@@ -154,8 +106,8 @@ std::optional<parameters> parse_parameters(std::string_view s) {
   return p;
 }
 
-key_input function_key(std::uint8_t scan) {
-  return key_input{0, scan};
+key_event function_key(std::uint8_t scan) {
+  return key_event{0, scan};
 }
 
 // Keys named by the final byte of a CSI or SS3 sequence; the modifier parameters, if any,
@@ -215,32 +167,30 @@ std::optional<std::uint8_t> numbered_key(int n) {
 
 // The numeric keypad in application mode sends SS3 sequences; the PC gives its characters
 // with the keypad's own scan codes, as with Num Lock on.
-std::optional<key_input> keypad_key(char f) {
-  constexpr std::array<std::uint8_t, 10> DIGIT_SCAN = {0x52, 0x4F, 0x50, 0x51, 0x4B,
-                                                       0x4C, 0x4D, 0x47, 0x48, 0x49};
+std::optional<key_event> keypad_key(char f) {
   switch (f) {
     case 'M':
-      return key_input{'\r', 0x1C};
+      return key_event{KEY_ENTER, SCAN_ENTER};
     case 'X':
-      return key_input{'=', 0x0D};
+      return key_event{'=', US_KEY_SCAN['=']};
     case 'j':
-      return key_input{'*', 0x37};
+      return key_event{'*', SCAN_PAD_STAR};
     case 'k':
-      return key_input{'+', 0x4E};
+      return key_event{'+', SCAN_PAD_PLUS};
     case 'l':
-      return key_input{',', 0x33};
+      return key_event{',', US_KEY_SCAN[',']};
     case 'm':
-      return key_input{'-', 0x4A};
+      return key_event{'-', SCAN_PAD_MINUS};
     case 'n':
-      return key_input{'.', 0x53};
+      return key_event{'.', SCAN_DEL};
     case 'o':
-      return key_input{'/', 0x35};
+      return key_event{'/', US_KEY_SCAN['/']};
     default:
       break;
   }
   if (f >= 'p' && f <= 'y') {
     const int digit = f - 'p';
-    return key_input{static_cast<std::uint8_t>('0' + digit), DIGIT_SCAN[digit]};
+    return key_event{static_cast<std::uint8_t>('0' + digit), SCAN_PAD_DIGIT[digit]};
   }
   return std::nullopt;
 }
@@ -352,7 +302,7 @@ step escape(std::string_view s, std::vector<input>& out) {
 
 void typed_character(char32_t u, std::vector<input>& out) {
   const int code = unicode_to_cp437(u);
-  if (code >= 0) out.push_back(key_input{static_cast<std::uint8_t>(code), 0});
+  if (code >= 0) out.push_back(key_event{static_cast<std::uint8_t>(code), 0});
 }
 
 // One UTF-8 character; malformed bytes produce nothing, and a byte that cannot continue the
@@ -395,7 +345,7 @@ step utf8_character(std::string_view s, std::vector<input>& out) {
 
 step parse_one(std::string_view s, bool utf8, std::vector<input>& out) {
   const std::uint8_t b = byte_at(s, 0);
-  if (b == ESC) return escape(s, out);
+  if (b == KEY_ESC) return escape(s, out);
   if (b < 0x80) {
     out.push_back(ascii_key(b));
     return done(1);
@@ -443,7 +393,7 @@ std::optional<input_parser::clock::time_point> input_parser::deadline() const {
 void input_parser::expire(clock::time_point now, std::vector<input>& out) {
   const auto due = deadline();
   if (!due || now < *due) return;
-  if (pending_.size() == 1 && byte_at(pending_, 0) == ESC) out.push_back(ESC_KEY);
+  if (pending_.size() == 1 && byte_at(pending_, 0) == KEY_ESC) out.push_back(ESC_KEY);
   pending_.clear();
   skipping_ = false;
 }

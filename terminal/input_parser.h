@@ -1,8 +1,8 @@
-// Turns the bytes a terminal in raw mode sends into PC keystrokes and mouse reports: control
-// characters, the escape sequences of cursor and function keys (xterm, VT, rxvt and Linux
-// console forms), SGR and X10 mouse reports, and UTF-8 or Latin-1 text mapped to code page
-// 437. Bytes may arrive split anywhere; an ESC or a sequence left unfinished waits for a
-// short escape delay before it is resolved.
+// Turns the bytes a terminal in raw mode sends into PC keystrokes (console/keys.h) and mouse
+// reports: control characters, the escape sequences of cursor and function keys (xterm, VT,
+// rxvt and Linux console forms), SGR and X10 mouse reports, and UTF-8 or Latin-1 text mapped
+// to code page 437. Bytes may arrive split anywhere; an ESC or a sequence left unfinished waits for
+// a short escape delay before it is resolved.
 #pragma once
 
 #include <chrono>
@@ -14,16 +14,9 @@
 #include <variant>
 #include <vector>
 
-namespace zolt::term {
+#include "console/keys.h"
 
-// A keystroke as the PC keyboard gives it: ch is the character (code page 437), scan the
-// PC scan code of the key (US layout). ch 0 is a key without a character, such as an arrow
-// or a function key; keys typed as text with no key of their own give scan 0.
-struct key_input {
-  std::uint8_t ch = 0;
-  std::uint8_t scan = 0;
-  friend bool operator==(const key_input&, const key_input&) = default;
-};
+namespace zolt::term {
 
 struct mouse_input {
   enum class action { press, release, motion };
@@ -37,7 +30,7 @@ struct mouse_input {
   friend bool operator==(const mouse_input&, const mouse_input&) = default;
 };
 
-using input = std::variant<key_input, mouse_input>;
+using input = std::variant<key_event, mouse_input>;
 
 class input_parser {
  public:

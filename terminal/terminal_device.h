@@ -2,7 +2,8 @@
 // or 80 x 43 of the terminal, our own parser turns what the terminal sends into PC keys and
 // mouse reports, and the terminal's modes (raw input, mouse reporting, the alternate screen,
 // the cursor) are restored on every way out: normal ends, termination signals and crashes.
-// This is the only code that knows about curses.
+// terminal/ is the only code that knows about curses; device_impl.h says which file does
+// which of the device's jobs.
 #pragma once
 
 #include <memory>

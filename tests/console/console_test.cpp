@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/keys.h"
 #include "console/scripted_device.h"
 #include "tests/support/screen_text.h"
 
@@ -174,19 +175,19 @@ TEST_F(console_fixture, the_screen_is_shown_before_every_wait) {
 }
 
 TEST_F(console_fixture, read_key_echo_echoes_and_splits_keys_without_a_character) {
-  dev.key('q').special_key(0x48).key('\r');
+  dev.key('q').special_key(SCAN_UP).key('\r');
   con.set_cursor(1, 1);
   EXPECT_EQ(con.read_key_echo(), 'q');
   EXPECT_EQ(con.read_key_echo(), 0);
   EXPECT_NE(con.key_waiting(), 0);  // the scan code is still to come
-  EXPECT_EQ(con.read_key_echo(), 0x48);
+  EXPECT_EQ(con.read_key_echo(), SCAN_UP);
   EXPECT_EQ(row_text(con.view(), 1), std::string(" q\0H", 4));  // the 0 echoes as a blank cell
   EXPECT_EQ(con.read_key_echo(), '\r');                         // a carriage return echoes as one
   EXPECT_EQ(con.view().cursor_col(), 0);
 }
 
 TEST_F(console_fixture, read_key_is_silent_and_gives_zero_for_keys_without_a_character) {
-  dev.special_key(0x50).key(3);
+  dev.special_key(SCAN_DOWN).key(KEY_CTRL_C);
   const screen before = con.view();
   EXPECT_EQ(con.read_key(), 0);
   EXPECT_EQ(con.read_key(), KEY_CTRL_C);  // the BIOS read takes Ctrl-C as a key

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/keys.h"
 #include "console/scripted_device.h"
 #include "tests/support/screen_text.h"
 
@@ -315,7 +316,7 @@ TEST_F(window_fixture, gets_edits_the_line_and_echoes_it) {
 
   // The Delete key has no character: the kit knows it by its scan code.
   window w = kit.wn_open(0, 1, 1, 20, 3, 0x70, 0x04);
-  dev.keys("abc").special_key(0x53).special_key(0x4B).key('\r');
+  dev.keys("abc").special_key(SCAN_DEL).special_key(SCAN_LEFT).key('\r');
   EXPECT_EQ(wn_gets(w, 35), "ab");
   EXPECT_EQ(text_at(2, 2, 20), "ab");
   wn_close(w);

@@ -88,7 +88,7 @@ TEST(main_menu, opens_over_the_title_with_the_cursor_after_the_prompt) {
 
 TEST(main_menu, every_key_erases_terminate_and_other_keys_ring_the_bell) {
   menu_rig r;
-  r.dev.key('x').special_key(0x48);
+  r.dev.key('x').special_key(SCAN_UP);
   const screen s = r.shown_while_waiting();
   EXPECT_EQ(r.dev.bells(), 2);
   EXPECT_EQ(row_text(s, 12), "    \xBA" + std::string(50, ' ') + "\xBA");

@@ -16,8 +16,6 @@ using testing::lines;
 using testing::picture;
 using testing::row_text;
 
-constexpr std::uint8_t SCAN_UP = 0x48;
-
 // The play menu over a scripted device and memory files, on the 43-line screen with a
 // small pattern drawn, as the editor leaves it.
 struct play_rig : testing::headless_program {

@@ -89,9 +89,9 @@ TEST(title_pages, the_examples_and_the_mouse_pages) {
 TEST(title_pages, a_key_typed_ahead_is_dropped_and_the_page_key_echoed) {
   page_rig r;
   // Two keys before the first prompt: the first is dropped, the second turns the page. A
-  // key without a character turns the second; its scan code (0x3B, ";") is the keystroke
+  // key without a character turns the second; its scan code (F1's 0x3B, ";") is the keystroke
   // the third page drops, echoed like any other, and "z" turns the third.
-  r.dev.keys("qw").after(seconds(1)).special_key(0x3B).after(seconds(1)).key('z');
+  r.dev.keys("qw").after(seconds(1)).special_key(SCAN_F1).after(seconds(1)).key('z');
   show_instructions(r.con);
   EXPECT_TRUE(r.dev.script_done());
   EXPECT_EQ(row_text(r.con.view(), 1), std::string(17, ' ') + "Entering cells into the pattern");

@@ -193,7 +193,6 @@ TEST(picker, an_empty_list_gives_an_empty_name) {
 }
 
 TEST(picker, without_a_mouse_the_arrow_keys_move_the_highlight) {
-  constexpr std::uint8_t UP = 0x48, DOWN = 0x50, LEFT_KEY = 0x4B, RIGHT_KEY = 0x4D;
   struct key_case {
     std::string_view name;
     std::vector<std::uint8_t> scans;
@@ -202,13 +201,19 @@ TEST(picker, without_a_mouse_the_arrow_keys_move_the_highlight) {
   };
   const key_case cases[] = {
       {"enter at once", {}, "P000.ZOL", 0},
-      {"down and up", {DOWN, DOWN, DOWN, UP}, "P002.ZOL", 0},
-      {"up at the top stays", {UP}, "P000.ZOL", 0},
-      {"right and left", {RIGHT_KEY, DOWN, LEFT_KEY}, "P001.ZOL", 0},
-      {"down stops at the band's end", std::vector<std::uint8_t>(25, DOWN), "P020.ZOL", 0},
-      {"right into a short band takes its last name", {DOWN, DOWN, DOWN, RIGHT_KEY}, "P024.ZOL", 0},
-      {"right past the last band stays", {RIGHT_KEY, RIGHT_KEY}, "P021.ZOL", 0},
-      {"down past the last name stays", {RIGHT_KEY, DOWN, DOWN, DOWN, DOWN}, "P024.ZOL", 0},
+      {"down and up", {SCAN_DOWN, SCAN_DOWN, SCAN_DOWN, SCAN_UP}, "P002.ZOL", 0},
+      {"up at the top stays", {SCAN_UP}, "P000.ZOL", 0},
+      {"right and left", {SCAN_RIGHT, SCAN_DOWN, SCAN_LEFT}, "P001.ZOL", 0},
+      {"down stops at the band's end", std::vector<std::uint8_t>(25, SCAN_DOWN), "P020.ZOL", 0},
+      {"right into a short band takes its last name",
+       {SCAN_DOWN, SCAN_DOWN, SCAN_DOWN, SCAN_RIGHT},
+       "P024.ZOL",
+       0},
+      {"right past the last band stays", {SCAN_RIGHT, SCAN_RIGHT}, "P021.ZOL", 0},
+      {"down past the last name stays",
+       {SCAN_RIGHT, SCAN_DOWN, SCAN_DOWN, SCAN_DOWN, SCAN_DOWN},
+       "P024.ZOL",
+       0},
   };
   for (const key_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -221,7 +226,7 @@ TEST(picker, without_a_mouse_the_arrow_keys_move_the_highlight) {
   }
   // The highlight is drawn as it moves.
   list_rig r(numbered_names(25), {.tall_display = true, .mouse = false});
-  r.dev.special_key(DOWN).key('\r');
+  r.dev.special_key(SCAN_DOWN).key('\r');
   EXPECT_EQ(r.pick(), "P001.ZOL");
   EXPECT_EQ(r.view().at(4, 3).attr, LIST_NAME_ATTR);
   EXPECT_EQ(r.view().at(5, 3).attr, LIST_HIGHLIGHT_ATTR);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "console/printable.h"
+
 namespace zolt::term {
 namespace {
 
@@ -17,21 +19,17 @@ using inputs = std::vector<input>;
 
 constexpr clock::time_point T0{};
 
-constexpr std::uint8_t UP = 0x48, DOWN = 0x50, LEFT = 0x4B, RIGHT = 0x4D, HOME = 0x47, END = 0x4F,
-                       PGUP = 0x49, PGDN = 0x51, INS = 0x52, DEL = 0x53, F1 = 0x3B, F4 = 0x3E,
-                       F5 = 0x3F, F6 = 0x40, F10 = 0x44, TAB = 0x0F;
-
 input key(std::uint8_t ch, std::uint8_t scan) {
-  return key_input{ch, scan};
+  return key_event{ch, scan};
 }
 input text(std::uint8_t ch) {
-  return key_input{ch, 0};
+  return key_event{ch, 0};
 }  // typed, with no key of its own
 input fkey(std::uint8_t scan) {
-  return key_input{0, scan};
+  return key_event{0, scan};
 }
-const input ESC = key(27, 0x01);
-const input ENTER = key(13, 0x1C);
+const input ESC = key(KEY_ESC, SCAN_ESC);
+const input ENTER = key(KEY_ENTER, SCAN_ENTER);
 input press(int button, int col, int row) {
   return mouse_input{action::press, button, col, row};
 }
@@ -44,7 +42,7 @@ input motion(int button, int col, int row) {
 
 std::string describe_one(const input& in) {
   char buf[64];
-  if (const auto* k = std::get_if<key_input>(&in)) {
+  if (const auto* k = std::get_if<key_event>(&in)) {
     std::snprintf(buf, sizeof buf, "key ch=%02X scan=%02X", k->ch, k->scan);
   } else {
     const auto& m = std::get<mouse_input>(in);
@@ -63,21 +61,6 @@ std::vector<std::string> describe(const std::vector<input>& ins) {
   return out;
 }
 
-std::string shown(std::string_view bytes) {
-  std::string s;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b < 0x7F) {
-      s += c;
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", b);
-      s += buf;
-    }
-  }
-  return s;
-}
-
 struct row {
   std::string bytes;
   std::vector<input> expected;
@@ -91,37 +74,42 @@ const std::vector<row>& rows() {
       {"Z~ 5", {key('Z', 0x2C), key('~', 0x29), key(' ', 0x39), key('5', 0x06)}},
       {"\r", {ENTER}},
       {"\n", {key(10, 0x24)}},
-      {"\x7F\b", {key(8, 0x0E), key(8, 0x0E)}},
-      {"\t", {key(9, TAB)}},
-      {"\x03\x1A", {key(3, 0x2E), key(26, 0x2C)}},
+      {"\x7F\b", {key(KEY_BACKSPACE, SCAN_BACKSPACE), key(KEY_BACKSPACE, SCAN_BACKSPACE)}},
+      {"\t", {key(KEY_TAB, SCAN_TAB)}},
+      {"\x03\x1A", {key(KEY_CTRL_C, 0x2E), key(26, 0x2C)}},
       {"\x1C\x1F", {key(0x1C, 0x2B), key(0x1F, 0x0C)}},
-      {std::string(1, '\0'), {fkey(0x03)}},
+      {std::string(1, '\0'), {fkey(SCAN_2)}},
       // Esc.
       {"\x1B", {ESC}},
       {"\x1Bx", {ESC, key('x', 0x2D)}},
       {"\x1B\x1B", {ESC, ESC}},
-      {"\x1B\x1B[A", {ESC, fkey(UP)}},
+      {"\x1B\x1B[A", {ESC, fkey(SCAN_UP)}},
       {"\x1B\r", {ESC, ENTER}},
       {"\x1B\xC3\xA9", {ESC, text(0x82)}},
       // Cursor and editing keys, with and without modifiers.
-      {"\x1B[A\x1B[B\x1B[C\x1B[D", {fkey(UP), fkey(DOWN), fkey(RIGHT), fkey(LEFT)}},
-      {"\x1B[H\x1B[F", {fkey(HOME), fkey(END)}},
-      {"\x1BOA\x1BOB\x1BOC\x1BOD", {fkey(UP), fkey(DOWN), fkey(RIGHT), fkey(LEFT)}},
-      {"\x1BOH\x1BOF", {fkey(HOME), fkey(END)}},
-      {"\x1B[1;5A\x1B[1;2F\x1BO5C", {fkey(UP), fkey(END), fkey(RIGHT)}},
-      {"\x1B[a\x1BOd", {fkey(UP), fkey(LEFT)}},
-      {"\x1B[1~\x1B[7~\x1B[4~\x1B[8~", {fkey(HOME), fkey(HOME), fkey(END), fkey(END)}},
-      {"\x1B[2~\x1B[3~\x1B[3;5~", {fkey(INS), fkey(DEL), fkey(DEL)}},
-      {"\x1B[5~\x1B[6~\x1B[5^", {fkey(PGUP), fkey(PGDN), fkey(PGUP)}},
-      {"\x1B[Z", {fkey(TAB)}},
+      {"\x1B[A\x1B[B\x1B[C\x1B[D",
+       {fkey(SCAN_UP), fkey(SCAN_DOWN), fkey(SCAN_RIGHT), fkey(SCAN_LEFT)}},
+      {"\x1B[H\x1B[F", {fkey(SCAN_HOME), fkey(SCAN_END)}},
+      {"\x1BOA\x1BOB\x1BOC\x1BOD",
+       {fkey(SCAN_UP), fkey(SCAN_DOWN), fkey(SCAN_RIGHT), fkey(SCAN_LEFT)}},
+      {"\x1BOH\x1BOF", {fkey(SCAN_HOME), fkey(SCAN_END)}},
+      {"\x1B[1;5A\x1B[1;2F\x1BO5C", {fkey(SCAN_UP), fkey(SCAN_END), fkey(SCAN_RIGHT)}},
+      {"\x1B[a\x1BOd", {fkey(SCAN_UP), fkey(SCAN_LEFT)}},
+      {"\x1B[1~\x1B[7~\x1B[4~\x1B[8~",
+       {fkey(SCAN_HOME), fkey(SCAN_HOME), fkey(SCAN_END), fkey(SCAN_END)}},
+      {"\x1B[2~\x1B[3~\x1B[3;5~", {fkey(SCAN_INS), fkey(SCAN_DEL), fkey(SCAN_DEL)}},
+      {"\x1B[5~\x1B[6~\x1B[5^", {fkey(SCAN_PGUP), fkey(SCAN_PGDN), fkey(SCAN_PGUP)}},
+      {"\x1B[Z", {fkey(SCAN_TAB)}},
       // Function keys.
-      {"\x1B[11~\x1B[15~\x1B[17~\x1B[21~", {fkey(F1), fkey(F5), fkey(F6), fkey(F10)}},
-      {"\x1BOP\x1BOS\x1B[1;2P", {fkey(F1), fkey(F4), fkey(F1)}},
-      {"\x1B[[A\x1B[[E", {fkey(F1), fkey(F5)}},
+      {"\x1B[11~\x1B[15~\x1B[17~\x1B[21~",
+       {fkey(SCAN_F1), fkey(SCAN_F5), fkey(SCAN_F6), fkey(SCAN_F10)}},
+      {"\x1BOP\x1BOS\x1B[1;2P", {fkey(SCAN_F1), fkey(SCAN_F4), fkey(SCAN_F1)}},
+      {"\x1B[[A\x1B[[E", {fkey(SCAN_F1), fkey(SCAN_F5)}},
       {"\x1B[16~\x1B[22~", {}},
       {"\x1B[23~\x1B[24~q", {key('q', 0x10)}},
       // The keypad in application mode.
-      {"\x1BOp\x1BOy\x1BOk\x1BOM", {key('0', 0x52), key('9', 0x49), key('+', 0x4E), ENTER}},
+      {"\x1BOp\x1BOy\x1BOk\x1BOM",
+       {key('0', SCAN_INS), key('9', SCAN_PGUP), key('+', SCAN_PAD_PLUS), ENTER}},
       // Reports and markers that are no keys.
       {"\x1B[I\x1B[O", {}},
       {"\x1B[200~hi\x1B[201~", {key('h', 0x23), key('i', 0x17)}},
@@ -149,18 +137,18 @@ const std::vector<row>& rows() {
       {"\xE2\x82\xAC\xF0\x9F\x98\x80", {}},
       {"\xC3x", {key('x', 0x2D)}},
       {"\xA9\xC0\xAF\xE0\x80\xAF\xED\xA0\x80\xF8\xFF", {}},
-      {"\xE2\x95\x1B[A", {fkey(UP)}},
+      {"\xE2\x95\x1B[A", {fkey(SCAN_UP)}},
       // Latin-1.
       {"\xE9\xA3\xFF\xA0", {text(0x82), text(0x9C), text(0x98), text(0xFF)}, false},
       {"\xC3\xA9\x80\xE9", {text(0x82)}, false},
       // Broken and overlong sequences never swallow the keys that follow.
       {"\x1B[12;\x01z", {key(1, 0x1E), key('z', 0x2C)}},
-      {"\x1B[1\x1B[B", {fkey(DOWN)}},
+      {"\x1B[1\x1B[B", {fkey(SCAN_DOWN)}},
       {"\x1B[\r\x1B[[\r", {ENTER, ENTER}},
       {"\x1B[" + std::string(40, ';') + "A", {}},
       {"\x1BO\x1B", {ESC}},
       {"\x1B[" + std::string(100, '1') + "Ab", {key('b', 0x30)}},
-      {"\x1B[<" + std::string(200, ';') + "M\x1B[C", {fkey(RIGHT)}},
+      {"\x1B[<" + std::string(200, ';') + "M\x1B[C", {fkey(SCAN_RIGHT)}},
       {"\x1BO" + std::string(100, '2') + "\rb", {ENTER, key('b', 0x30)}},
       // Sequences whose bytes come out of order are taken whole, to their final byte, and
       // dropped: no key comes out of their middle.
@@ -168,7 +156,7 @@ const std::vector<row>& rows() {
       {"\x1B[<35;-3;12M", {}},
       {"\x1B[1 2;3~\x1B[ 1q", {}},
       {"\x1BO-5P\x1B[?1-2;3$yx", {key('x', 0x2D)}},
-      {"\x1B[<0;-" + std::string(100, '5') + ";3M\x1B[A", {fkey(UP)}},
+      {"\x1B[<0;-" + std::string(100, '5') + ";3M\x1B[A", {fkey(SCAN_UP)}},
   };
   return table;
 }
@@ -190,14 +178,14 @@ std::vector<input> parse(const row& r, const std::vector<std::string_view>& chun
 
 TEST(input_parser, bytes_give_keys_and_mouse_reports) {
   for (const row& r : rows()) {
-    SCOPED_TRACE(shown(r.bytes));
+    SCOPED_TRACE(printable(r.bytes));
     EXPECT_EQ(describe(parse(r, {r.bytes})), describe(r.expected));
   }
 }
 
 TEST(input_parser, same_inputs_however_the_bytes_are_split) {
   for (const row& r : rows()) {
-    SCOPED_TRACE(shown(r.bytes));
+    SCOPED_TRACE(printable(r.bytes));
     const std::string_view all = r.bytes;
     std::vector<std::string_view> bytes;
     for (std::size_t i = 0; i < all.size(); ++i)
@@ -230,7 +218,7 @@ TEST(input_parser, bytes_within_the_delay_continue_the_escape) {
     std::vector<input> expected;
   } cases[] = {
       {"x", {ESC, key('x', 0x2D)}},
-      {"[A", {fkey(UP)}},
+      {"[A", {fkey(SCAN_UP)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.later);
@@ -260,7 +248,7 @@ TEST(input_parser, deadline_counts_from_the_last_byte) {
   EXPECT_EQ(parser.deadline(), T0 + 20ms + input_parser::ESCAPE_DELAY);
   parser.expire(T0 + 30ms, out);
   parser.feed("5A", T0 + 40ms, out);
-  EXPECT_EQ(describe(out), describe(inputs{fkey(UP)}));
+  EXPECT_EQ(describe(out), describe(inputs{fkey(SCAN_UP)}));
 }
 
 TEST(input_parser, unfinished_input_is_dropped_at_its_deadline) {
@@ -273,7 +261,7 @@ TEST(input_parser, unfinished_input_is_dropped_at_its_deadline) {
       {"\x1B[[", {}},   {"\xE2\x95", {}},  {"\x1B[" + std::string(80, '1'), {}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(shown(c.bytes));
+    SCOPED_TRACE(printable(c.bytes));
     input_parser parser(true);
     std::vector<input> out;
     parser.feed(c.bytes, T0, out);

@@ -251,8 +251,9 @@ TEST(terminal_device, turns_mouse_reporting_on_and_gives_the_terminal_back) {
 TEST(terminal_device, turns_terminal_input_into_pc_keys) {
   terminal_rig rig("xterm-256color", "C.UTF-8");
   const auto got = rig.read("a\r\x7f\x03\x1b[A\x1b[6~\x1bOP\x1b[21~\t\xc3\xa9");
-  const std::uint8_t want[][2] = {{'a', 0},  {13, 0},   {8, 0},    {3, 0}, {0, 0x48},
-                                  {0, 0x51}, {0, 0x3B}, {0, 0x44}, {9, 0}, {0x82, 0}};
+  const std::uint8_t want[][2] = {{'a', 0},     {KEY_ENTER, 0}, {KEY_BACKSPACE, 0}, {KEY_CTRL_C, 0},
+                                  {0, SCAN_UP}, {0, SCAN_PGDN}, {0, SCAN_F1},       {0, SCAN_F10},
+                                  {KEY_TAB, 0}, {0x82, 0}};
   ASSERT_EQ(got.size(), std::size(want));
   for (std::size_t i = 0; i < got.size(); ++i) {
     SCOPED_TRACE(i);
@@ -266,7 +267,7 @@ TEST(terminal_device, turns_terminal_input_into_pc_keys) {
   // A lone Esc is a key once the escape delay has passed.
   const auto esc = rig.read("\x1b");
   ASSERT_EQ(esc.size(), 1u);
-  EXPECT_EQ(std::get<key_event>(esc[0]).ch, 27);
+  EXPECT_EQ(std::get<key_event>(esc[0]).ch, KEY_ESC);
 }
 
 // Polls the button state a few times over a while, as the program's loops do: each poll

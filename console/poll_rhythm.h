@@ -1,0 +1,35 @@
+// How the program's loops poll, as far as the layers below them must know it. The editor and
+// the picker poll the mouse driver in tight loops with no pause: the editor watches a click
+// through passes of "releases since?" and "buttons now?" and flips the cell in the first pass
+// that finds the button up and no new release. The run loop polls keys and buttons once a
+// generation, so every generation at pause 0. The console and the terminal device shape
+// their waits to that rhythm; the numbers and their reasons are kept here, in one place, so
+// that a change to one of those loops can be checked against them.
+#pragma once
+
+#include <chrono>
+
+#include "console/ticks.h"
+
+namespace zolt {
+
+// A mouse poll waits for input, at most IDLE_POLL_WAIT, once IDLE_POLLS polls in a row have
+// found nothing new, so that a tight loop sleeps instead of spinning. The editor follows a
+// release with four more polls before it flips the cell; those must not wait, or the flip
+// would lag behind the release and motion that came meanwhile would move the pointer off the
+// cell. Sixteen leaves room to spare.
+inline constexpr int IDLE_POLLS = 16;
+inline constexpr nanos IDLE_POLL_WAIT = std::chrono::milliseconds(20);
+
+// How long the terminal holds back the reports queued behind a change of the buttons.
+// Reports that came in one read were made over some milliseconds; held back, a press and its
+// release, or a release and the motion after it, each meet a poll of the editor's or the
+// picker's loop before the next arrives, instead of being merged into one button state.
+inline constexpr nanos BUTTON_SETTLE = std::chrono::milliseconds(10);
+
+// The least time between two looks at the terminal by calls that must not wait: a run at
+// pause 0 asks for keys and the mouse every generation, and each look is a system call.
+// Input is never later than that interval for it.
+inline constexpr nanos QUICK_POLL_INTERVAL = std::chrono::microseconds(500);
+
+}  // namespace zolt

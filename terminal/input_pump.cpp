@@ -1,0 +1,125 @@
+// The device's input: bytes read from the terminal (with resizes and stops from the signalfd)
+// go through the input parser into PC keys and mouse reports, which wait_input hands out,
+// holding back what comes behind a change of the buttons for a moment.
+#include "terminal/device_impl.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+#include <variant>
+
+namespace zolt {
+
+terminal_device::impl::pumped terminal_device::impl::pump(nanos deadline) {
+  const std::size_t before = pending.size();
+  while (true) {
+    nanos until = deadline;
+    if (auto d = parser.deadline())
+      until = std::min(until, std::chrono::duration_cast<nanos>(*d - start));
+    pollfd fds[2] = {{opts.in_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    timespec ts{};
+    timespec* timeout = nullptr;
+    if (until != NO_DEADLINE) {
+      const nanos left = std::max(until - now(), nanos{0});
+      ts.tv_sec = static_cast<time_t>(left.count() / 1'000'000'000);
+      ts.tv_nsec = static_cast<long>(left.count() % 1'000'000'000);
+      timeout = &ts;
+    }
+    const int n = ppoll(fds, wake_fd >= 0 ? 2 : 1, timeout, nullptr);
+    if (n < 0 && errno != EINTR) throw program_exit{1};
+    if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+      char buf[4096];
+      const ssize_t got = read(opts.in_fd, buf, sizeof buf);
+      if (got > 0) {
+        parser.feed(std::string_view(buf, static_cast<std::size_t>(got)), steady::now(), parsed);
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        // The terminal has gone away: end as a hang-up would.
+        throw program_exit{129};
+      }
+    }
+    if (auto d = parser.deadline(); d && steady::now() >= *d) parser.expire(steady::now(), parsed);
+    for (const term::input& in : parsed)
+      convert(in);
+    parsed.clear();
+    if (n > 0 && wake_fd >= 0 && (fds[1].revents & POLLIN)) {
+      take_signals();
+      // Even when the size is the one we know, the terminal may have been smaller in
+      // between (resizes come faster than we look, and their signals merge) and lost what
+      // lay outside: what curses believes is shown can no longer be trusted. After a stop
+      // the shell has had the terminal: all of it is drawn again.
+      read_size();
+      clearok(curscr, TRUE);
+      return pumped::resized;
+    }
+    if (pending.size() > before) return pumped::input;
+    if (deadline != NO_DEADLINE && now() >= deadline) return pumped::timeout;
+  }
+}
+
+void terminal_device::impl::convert(const term::input& in) {
+  if (const auto* k = std::get_if<key_event>(&in)) {
+    pending.push_back(*k);
+    return;
+  }
+  const auto& m = std::get<term::mouse_input>(in);
+  // Bits of the driver's button word: left, right, middle.
+  const std::uint16_t bit = m.button == 0 ? 1 : m.button == 2 ? 2 : m.button == 1 ? 4 : 0;
+  switch (m.what) {
+    case term::mouse_input::action::press:
+      buttons |= bit;
+      break;
+    case term::mouse_input::action::release:
+      // A release that does not say which button (the older report form) lets go of all.
+      buttons = bit ? static_cast<std::uint16_t>(buttons & ~bit) : 0;
+      break;
+    case term::mouse_input::action::motion:
+      // Drag reports do not reliably name the buttons; the ones held stay held.
+      break;
+  }
+  const int col = std::clamp(m.col, 0, screen::COLUMNS - 1);
+  const int row = std::clamp(m.row, 0, screen::MAX_LINES - 1);
+  pending.push_back(mouse_event{col, row, buttons});
+}
+
+void terminal_device::wait_input(nanos deadline, std::vector<input_event>& out) {
+  impl& d = *impl_;
+  // A call that must not wait looks at the terminal at most once per QUICK_POLL_INTERVAL
+  // (console/poll_rhythm.h).
+  if (d.pending.empty() && deadline <= d.now()) {
+    const nanos now = d.now();
+    if (now - d.last_quick_poll < QUICK_POLL_INTERVAL) return;
+    d.last_quick_poll = now;
+  }
+  // Even a call that must not wait takes what has already arrived.
+  while (d.pending.empty()) {
+    const impl::pumped p = d.pump(deadline);
+    if (p == impl::pumped::resized) d.redraw_after_resize();
+    if (p == impl::pumped::timeout) break;
+  }
+  // After a change of the buttons, the reports behind it wait BUTTON_SETTLE, as they would
+  // have on the wire (console/poll_rhythm.h).
+  if (!d.pending.empty() && d.now() < d.hold_until) {
+    const nanos until = std::min(deadline, d.hold_until);
+    while (d.now() < until) {
+      const impl::pumped p = d.pump(until);
+      if (p == impl::pumped::resized) d.redraw_after_resize();
+      if (p == impl::pumped::timeout) break;
+    }
+    if (d.now() < d.hold_until) return;
+  }
+  while (!d.pending.empty()) {
+    const input_event e = d.pending.front();
+    d.pending.pop_front();
+    out.push_back(e);
+    if (const auto* m = std::get_if<mouse_event>(&e); m && m->buttons != d.delivered_buttons) {
+      d.delivered_buttons = m->buttons;
+      if (!d.pending.empty()) d.hold_until = d.now() + BUTTON_SETTLE;
+      break;
+    }
+  }
+}
+
+}  // namespace zolt

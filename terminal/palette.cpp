@@ -1,0 +1,106 @@
+// The colours and glyphs of the PC screen on the terminal at hand: each PC attribute byte
+// becomes a colour pair and attributes (16 colours, 8 with bold for the bright ones, or
+// monochrome), each code page 437 code a wide character in a UTF-8 locale or an ASCII or
+// line-drawing character elsewhere.
+#include "terminal/device_impl.h"
+
+#include <langinfo.h>
+
+#include <cstring>
+#include <cwchar>
+
+#include "terminal/cp437.h"
+
+namespace zolt {
+
+namespace {
+
+// PC colour numbers 0 to 7 in curses' order: blue and red swap places, brown is yellow.
+constexpr std::array<short, 8> PC_TO_CURSES = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
+                                               COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
+                                               COLOR_YELLOW, COLOR_WHITE};
+
+chtype line_piece_acs(term::line_piece p) {
+  using term::line_piece;
+  switch (p) {
+    case line_piece::corner_tl:
+      return ACS_ULCORNER;
+    case line_piece::corner_tr:
+      return ACS_URCORNER;
+    case line_piece::corner_bl:
+      return ACS_LLCORNER;
+    case line_piece::corner_br:
+      return ACS_LRCORNER;
+    case line_piece::horizontal:
+      return ACS_HLINE;
+    case line_piece::vertical:
+      return ACS_VLINE;
+    case line_piece::tee_left:
+      return ACS_RTEE;
+    case line_piece::tee_right:
+      return ACS_LTEE;
+    case line_piece::tee_up:
+      return ACS_BTEE;
+    case line_piece::tee_down:
+      return ACS_TTEE;
+    case line_piece::cross:
+      return ACS_PLUS;
+    case line_piece::none:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool is_utf8_locale() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+void terminal_device::impl::set_up_colours() {
+  const bool colour = has_colors() && start_color() == OK;
+  const bool sixteen = colour && COLORS >= 16 && COLOR_PAIRS > 128;
+  const bool eight = colour && !sixteen && COLORS >= 8 && COLOR_PAIRS >= 64;
+  // Pair 0 is fixed; on eight-colour terminals it becomes black on black, the one
+  // combination that then needs no pair of its own.
+  if (eight) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+  for (int a = 0; a < 256; ++a) {
+    const int fg = a & 0x0F, bg = (a >> 4) & 0x07;
+    attr_t attrs = (a & 0x80) ? A_BLINK : A_NORMAL;
+    short pair = 0;
+    if (sixteen) {
+      pair = static_cast<short>(1 + bg * 16 + fg);
+      const short cfg = static_cast<short>(PC_TO_CURSES[fg & 7] + ((fg & 8) ? 8 : 0));
+      init_pair(pair, cfg, PC_TO_CURSES[bg]);
+    } else if (eight) {
+      pair = static_cast<short>(bg * 8 + (fg & 7));
+      if (pair != 0) init_pair(pair, PC_TO_CURSES[fg & 7], PC_TO_CURSES[bg]);
+      if (fg & 8) attrs |= A_BOLD;
+    } else {
+      if (fg & 8) attrs |= A_BOLD;
+      // Without colour, a light background reads as reverse video.
+      if (bg >= 4 && bg > (fg & 7)) attrs |= A_REVERSE;
+    }
+    pair_of[a] = pair;
+    attrs_of[a] = attrs;
+  }
+}
+
+void terminal_device::impl::set_up_glyphs() {
+  for (int c = 0; c < 256; ++c) {
+    const auto code = static_cast<std::uint8_t>(c);
+    wide_of[c] = 0;
+    narrow_of[c] = static_cast<chtype>(static_cast<unsigned char>(term::ascii_fallback(code)));
+    if (utf8) {
+      const auto u = static_cast<wchar_t>(term::cp437_to_unicode(code));
+      // A glyph that the locale would not show in exactly one cell falls back to ASCII,
+      // so that every cell stays in its column.
+      if (wcwidth(u) == 1) wide_of[c] = u;
+    } else if (const chtype acs = line_piece_acs(term::cp437_line_piece(code)); acs != 0) {
+      narrow_of[c] = acs;
+    }
+  }
+}
+
+}  // namespace zolt
