@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -27,13 +26,16 @@
 #include "console/console.h"
 #include "console/scripted_device.h"
 #include "tests/support/vterm_terminal.h"
+#include "tests/support/zolt_on_a_terminal.h"
 
 namespace {
 
-namespace fsys = std::filesystem;
 using namespace std::chrono_literals;
 using clock_type = std::chrono::steady_clock;
+using zolt::testing::left_click;
+using zolt::testing::scratch_directory;
 using zolt::testing::vterm_terminal;
+using zolt::testing::zolt_on_a_terminal;
 
 constexpr auto WAIT = 20s;
 bool all_goals_met = true;
@@ -62,90 +64,62 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(i, v.size() - 1)];
 }
 
-// A temporary directory to run the program in.
-struct scratch_dir {
-  fsys::path path;
-  scratch_dir() {
-    std::string templ = (fsys::temp_directory_path() / "zolt-bench-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = templ;
-  }
-  ~scratch_dir() {
-    std::error_code ignored;
-    fsys::remove_all(path, ignored);
-  }
-};
-
 // Live cells as screen (row, column), rows 1 to 42 of the tall screen.
 using cells = std::vector<std::pair<int, int>>;
 
 // The pattern file of cells, as the program writes one on the tall screen.
 std::string pattern_file(const cells& live) {
-  std::string bytes = "E" + std::string(40, ' ');
   cells sorted = live;
   std::sort(sorted.begin(), sorted.end());
-  char record[16];
-  for (auto [r, c] : sorted) {
-    std::snprintf(record, sizeof record, "%02d%02d", r, c);
-    bytes += record;
-  }
-  return bytes;
+  std::vector<std::string> records;
+  for (auto [r, c] : sorted)
+    records.push_back(zolt::testing::cell_record(r, c));
+  return zolt::testing::pattern_bytes("", records);
 }
 
-// The program, started in a directory of its own on an 80 x 43 terminal.
+// The program, started in a directory of its own on an 80 x 43 terminal. Each step either
+// reaches its screen or ends the benchmark.
 struct zolt_session {
-  scratch_dir dir;
-  vterm_terminal term{43, 80};
-  pid_t pid = -1;
+  scratch_directory dir;
+  zolt_on_a_terminal zolt{43, 80, WAIT};
+  vterm_terminal& term = zolt.term;
 
   explicit zolt_session(const std::string& pattern = {}) {
-    if (!pattern.empty()) std::ofstream(dir.path / "SOUP.ZOL", std::ios::binary) << pattern;
+    if (!pattern.empty()) dir.write("SOUP.ZOL", pattern);
   }
   void start() {
-    const fsys::path previous = fsys::current_path();
-    fsys::current_path(dir.path);
-    pid = term.spawn({ZOLT_BINARY},
-                     {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/bin:/bin", "HOME=/tmp"});
-    fsys::current_path(previous);
+    zolt::testing::zolt_options o;
+    o.dir = dir.path();
+    zolt.start(o);
   }
-  void expect(bool ok, const char* what) {
+  static void expect(bool ok, const char* what) {
     if (!ok) throw std::runtime_error(std::string("zolt did not reach: ") + what);
   }
-  void main_menu() { expect(term.wait_for_text("5. Terminate", WAIT), "the main menu"); }
-  // Create a New Game: the editor, its pointer an inverted cell at line 1, column 0.
-  void create() {
-    main_menu();
-    term.send("2");
-    expect(term.wait_for([](const vterm_terminal& t) { return t.cell(1, 0).bg == 3; }, WAIT),
-           "the editor");
-  }
+  void main_menu() { expect(zolt.main_menu(), "the main menu"); }
+  void picker() { expect(zolt.picker(), "the list screen"); }
+  void create() { expect(zolt.create(), "the editor"); }
+  void play_menu() { expect(zolt.play_menu(), "the play menu"); }
+  void save_dialog() { expect(zolt.save_dialog(), "the dialog"); }
+  void stop_run() { expect(zolt.stop_run(), "the question"); }
   // Stops a run with a key, and answers yes to the question.
   void run_again() {
-    term.send("x");
-    expect(term.wait_for_text("Would you like to run ZOLT again?", WAIT), "the question");
+    stop_run();
     term.send("y");
   }
   // Create a New Game, a blinker at row 10, and Play Game.
   void run_blinker() {
     create();
-    for (int col : {21, 22, 23})
-      term.send("\x1b[<0;" + std::to_string(col) + ";11M\x1b[<0;" + std::to_string(col) + ";11m");
-    expect(term.wait_for(
-               [](const vterm_terminal& t) { return t.row_text(10).substr(20, 3) == "***"; }, WAIT),
-           "the blinker");
-    term.send("\x1b[<2;60;30M\x1b[<2;60;30m");
-    expect(term.wait_for_text(" Options Menu ", WAIT), "the play menu");
+    expect(zolt.draw({{10, 20}, {10, 21}, {10, 22}}), "the blinker");
+    play_menu();
     term.send("1");
     expect(term.wait_for([](const vterm_terminal& t) { return generation(t) >= 1; }, WAIT),
            "the run");
   }
   // Load a Game From Disk, the first file.
   void load_first() {
-    main_menu();
-    term.send("1");
-    expect(term.wait_for_text("Games of Zolt", WAIT), "the list screen");
+    picker();
     term.settle(50ms);
-    term.send("\x1b[<0;6;5M\x1b[<0;6;5m");
+    term.send(left_click(4, 5));
   }
   static long generation(const vterm_terminal& t) {
     // "Gen. %4d" from column 70, further left once the number has more than five digits.
@@ -157,12 +131,12 @@ struct zolt_session {
   double cpu_seconds() const {
     clockid_t clock;
     timespec ts{};
-    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &ts) != 0) return -1;
+    if (clock_getcpuclockid(zolt.pid, &clock) != 0 || clock_gettime(clock, &ts) != 0) return -1;
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
   }
   // Peak resident memory so far, in KiB.
   long peak_kib() const {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::ifstream status("/proc/" + std::to_string(zolt.pid) + "/status");
     std::string line;
     while (std::getline(status, line))
       if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
@@ -327,17 +301,14 @@ void idle() {
   {
     zolt_session z(pattern_file({{10, 20}, {10, 21}, {10, 22}}));
     z.start();
-    z.main_menu();
-    z.term.send("1");
-    z.expect(z.term.wait_for_text("Games of Zolt", WAIT), "the list screen");
+    z.picker();
     measure(z, "list screen");
   }
   {
     zolt_session z;
     z.start();
     z.run_blinker();
-    z.term.send("x");
-    z.expect(z.term.wait_for_text("Would you like to run ZOLT again?", WAIT), "the question");
+    z.stop_run();
     measure(z, "run-again question");
   }
   // pause_ticks reaches 255 after 16 generations.
@@ -424,8 +395,7 @@ void response() {
     z.run_blinker();
     z.run_again();
     z.create();
-    z.term.send("\x1b[<2;60;30M\x1b[<2;60;30m");
-    z.expect(z.term.wait_for_text(" Options Menu ", WAIT), "the play menu");
+    z.play_menu();
     const int base = z.term.bell_count();
     show("response: play-menu key",
          time_keys(
@@ -471,10 +441,8 @@ void startup() {
   z.run_blinker();
   z.run_again();
   z.create();
-  z.term.send("\x1b[<0;21;11M\x1b[<0;21;11m\x1b[<2;60;30M\x1b[<2;60;30m");
-  z.expect(z.term.wait_for_text(" Options Menu ", WAIT), "the play menu");
-  z.term.send("2");
-  z.expect(z.term.wait_for_text(" Specify File Name ", WAIT), "the dialog");
+  z.term.send(left_click(10, 20));
+  z.save_dialog();
   z.term.send("ONE\rOne cell\r1");
   z.expect(z.term.wait_for_text("This colony has died out.", WAIT), "the end of the run");
   z.term.send("y");
