@@ -38,14 +38,18 @@ using zolt::testing::vterm_terminal;
 using zolt::testing::zolt_on_a_terminal;
 
 constexpr auto WAIT = 20s;
-bool all_goals_met = true;
+// The figures as they are printed, and whether every goal has been met so far.
+struct scoreboard {
+  bool all_goals_met = true;
 
-void report(const char* figure, const std::string& value, const std::string& comparison, bool met) {
-  std::printf("%-34s %-26s %-34s %s\n", figure, value.c_str(), comparison.c_str(),
-              met ? "PASS" : "FAIL");
-  std::fflush(stdout);
-  all_goals_met = all_goals_met && met;
-}
+  void report(const char* figure, const std::string& value, const std::string& comparison,
+              bool met) {
+    std::printf("%-34s %-26s %-34s %s\n", figure, value.c_str(), comparison.c_str(),
+                met ? "PASS" : "FAIL");
+    std::fflush(stdout);
+    all_goals_met = all_goals_met && met;
+  }
+};
 
 std::string format(const char* f, double a, double b = 0, double c = 0) {
   char text[128];
@@ -206,7 +210,7 @@ headless_run run_headless(const cells& live, long limit, bool count_bytes) {
 // Figure: a run at pause 0 through the terminal, for 20 s of wall time, then stopped with a
 // key (a dense soup burns for a few thousand generations and leaves ash with oscillators,
 // which runs on). The headless engine runs the same soup for the same generations.
-void run_at_pause_0() {
+void run_at_pause_0(scoreboard& board) {
   constexpr unsigned SEED = 1;
   const cells live = soup(SEED);
   zolt_session z(pattern_file(live));
@@ -259,25 +263,25 @@ void run_at_pause_0() {
   const double naive = (all.naive_bytes - first.naive_bytes) / static_cast<double>(g1 - g0);
 
   std::printf("(soup seed %u: %ld generations at pause 0 in %.2f s)\n", SEED, g1 - g0, seconds);
-  report("run at pause 0: generations/s", format("%.0f", rate),
-         format("headless %.0f, ratio %.2f (>= 0.5)", headless_rate, rate / headless_rate),
-         rate >= 0.5 * headless_rate);
-  report("run at pause 0: bytes/generation", format("%.2f", bytes_per_gen),
-         format("naive %.1f, ratio %.4f (<= 0.5)", naive, bytes_per_gen / naive),
-         bytes_per_gen <= 0.5 * naive);
+  board.report("run at pause 0: generations/s", format("%.0f", rate),
+               format("headless %.0f, ratio %.2f (>= 0.5)", headless_rate, rate / headless_rate),
+               rate >= 0.5 * headless_rate);
+  board.report("run at pause 0: bytes/generation", format("%.2f", bytes_per_gen),
+               format("naive %.1f, ratio %.4f (<= 0.5)", naive, bytes_per_gen / naive),
+               bytes_per_gen <= 0.5 * naive);
 }
 
 // Figure: CPU while the program waits, over 10 s of wall time in each state.
-void idle() {
-  const auto measure = [](zolt_session& z, const char* state) {
+void idle(scoreboard& board) {
+  const auto measure = [&board](zolt_session& z, const char* state) {
     std::this_thread::sleep_for(1s);
     const double before = z.cpu_seconds();
     const auto started = clock_type::now();
     z.term.settle(10s, 11s);
     const double wall = std::chrono::duration<double>(clock_type::now() - started).count();
     const double percent = 100.0 * (z.cpu_seconds() - before) / wall;
-    report((std::string("idle: ") + state).c_str(), format("%.3f %% of a core", percent),
-           "goal < 1 %", percent < 1.0);
+    board.report((std::string("idle: ") + state).c_str(), format("%.3f %% of a core", percent),
+                 "goal < 1 %", percent < 1.0);
   };
   // The run at pause 255 takes about two minutes to reach: each generation reads one ">".
   zolt_session slow;
@@ -319,7 +323,7 @@ void idle() {
 }
 
 // Figure: the pauses of a run at pause 10, from the terminal's output.
-void pacing() {
+void pacing(scoreboard& board) {
   zolt_session z;
   z.start();
   z.run_blinker();
@@ -342,16 +346,16 @@ void pacing() {
   const double tick = 65536.0 / 1193182.0 * 1000.0;
   const auto [lo, hi] = std::minmax_element(pauses.begin(), pauses.end());
   const double median = percentile(pauses, 0.5);
-  report("pacing at pause 10: each pause", format("%.1f to %.1f ms", *lo, *hi),
-         format("9 to 10 ticks: %.1f to %.1f ms", 9 * tick, 10 * tick),
-         *lo >= 9 * tick - 1 && *hi <= 10 * tick + 1);
-  report("pacing at pause 10: median", format("%.2f ms", median),
-         format("10 ticks %.2f ms, off by %.2f ms (< 5)", 10 * tick, median - 10 * tick),
-         std::abs(median - 10 * tick) < 5);
+  board.report("pacing at pause 10: each pause", format("%.1f to %.1f ms", *lo, *hi),
+               format("9 to 10 ticks: %.1f to %.1f ms", 9 * tick, 10 * tick),
+               *lo >= 9 * tick - 1 && *hi <= 10 * tick + 1);
+  board.report("pacing at pause 10: median", format("%.2f ms", median),
+               format("10 ticks %.2f ms, off by %.2f ms (< 5)", 10 * tick, median - 10 * tick),
+               std::abs(median - 10 * tick) < 5);
 }
 
 // Figure: from a key written to the terminal to the screen change it causes.
-void response() {
+void response(scoreboard& board) {
   const auto time_keys = [](zolt_session& z, const std::function<std::string(int)>& key,
                             const std::function<bool(const vterm_terminal&, int)>& changed) {
     std::vector<double> samples;
@@ -371,10 +375,10 @@ void response() {
     }
     return samples;
   };
-  const auto show = [](const char* figure, const std::vector<double>& s) {
+  const auto show = [&board](const char* figure, const std::vector<double>& s) {
     const double p99 = percentile(s, 0.99);
-    report(figure, format("median %.2f, p99 %.2f ms", percentile(s, 0.5), p99), "goal p99 < 5 ms",
-           p99 < 5.0);
+    board.report(figure, format("median %.2f, p99 %.2f ms", percentile(s, 0.5), p99),
+                 "goal p99 < 5 ms", p99 < 5.0);
   };
   {
     // A key that is no option rings the bell.
@@ -419,7 +423,7 @@ void response() {
 }
 
 // Figure: from exec to the complete title screen, and peak memory over a typical session.
-void startup() {
+void startup(scoreboard& board) {
   std::vector<double> samples;
   for (int i = 0; i < 30; ++i) {
     zolt_session z;
@@ -431,9 +435,9 @@ void startup() {
     z.term.wait_exit(WAIT);
   }
   const double median = percentile(samples, 0.5);
-  report("start-up to the main menu",
-         format("median %.1f ms, p90 %.1f", median, percentile(samples, 0.9)),
-         "goal median < 30 ms", median < 30);
+  board.report("start-up to the main menu",
+               format("median %.1f ms, p90 %.1f", median, percentile(samples, 0.9)),
+               "goal median < 30 ms", median < 30);
 
   // Create and save, play, run again, load it, run: peak resident memory at the end.
   zolt_session z;
@@ -451,8 +455,8 @@ void startup() {
   const long peak = z.peak_kib();
   z.term.send("n");
   z.term.wait_exit(WAIT);
-  report("peak resident memory, a session", format("%.2f MiB", peak / 1024.0), "goal < 8 MiB",
-         peak >= 0 && peak < 8 * 1024);
+  board.report("peak resident memory, a session", format("%.2f MiB", peak / 1024.0), "goal < 8 MiB",
+               peak >= 0 && peak < 8 * 1024);
 }
 
 }  // namespace
@@ -461,18 +465,19 @@ int main(int argc, char** argv) {
   std::vector<std::string> figures(argv + 1, argv + argc);
   if (figures.empty()) figures = {"startup", "response", "pacing", "run", "idle"};
   std::printf("%-34s %-26s %-34s %s\n", "figure", "measured", "comparison", "result");
+  scoreboard board;
   try {
     for (const std::string& f : figures) {
       if (f == "run") {
-        run_at_pause_0();
+        run_at_pause_0(board);
       } else if (f == "idle") {
-        idle();
+        idle(board);
       } else if (f == "pacing") {
-        pacing();
+        pacing(board);
       } else if (f == "response") {
-        response();
+        response(board);
       } else if (f == "startup") {
-        startup();
+        startup(board);
       } else {
         std::fprintf(stderr, "unknown figure %s\n", f.c_str());
         return 2;
@@ -482,5 +487,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zolt_terminal_bench: %s\n", e.what());
     return 1;
   }
-  return all_goals_met ? 0 : 1;
+  return board.all_goals_met ? 0 : 1;
 }
