@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/known_patterns.h"
 #include "tests/support/running_zolt.h"
 #include "tests/support/vterm_terminal.h"
 
@@ -53,18 +54,8 @@ void expect_capture(const std::string& name, const std::string& now) {
 
 TEST(readme, shows_the_real_title_screen_and_a_running_colony) {
   scratch_directory dir;
-  // A Gosper glider gun, in screen rows and columns.
-  const char* gun[] = {
-      "........................O",
-      "......................O.O",
-      "............OO......OO............OO",
-      "...........O...O....OO............OO",
-      "OO........O.....O...OO",
-      "OO........O...O.OO....O.O",
-      "..........O.....O.......O",
-      "...........O...O",
-      "............OO",
-  };
+  // A Gosper glider gun from row 3, column 2 of the screen.
+  const auto& gun = testing::GOSPER_GUN;
   std::vector<std::string> cells;
   for (int r = 0; r < 9; ++r)
     for (int c = 0; gun[r][c]; ++c)
