@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -27,23 +26,30 @@
 #include "console/console.h"
 #include "console/scripted_device.h"
 #include "tests/support/vterm_terminal.h"
+#include "tests/support/zolt_on_a_terminal.h"
 
 namespace {
 
-namespace fsys = std::filesystem;
 using namespace std::chrono_literals;
 using clock_type = std::chrono::steady_clock;
+using zolt::testing::left_click;
+using zolt::testing::scratch_directory;
 using zolt::testing::vterm_terminal;
+using zolt::testing::zolt_on_a_terminal;
 
 constexpr auto WAIT = 20s;
-bool all_goals_met = true;
+// The figures as they are printed, and whether every goal has been met so far.
+struct scoreboard {
+  bool all_goals_met = true;
 
-void report(const char* figure, const std::string& value, const std::string& comparison, bool met) {
-  std::printf("%-34s %-26s %-34s %s\n", figure, value.c_str(), comparison.c_str(),
-              met ? "PASS" : "FAIL");
-  std::fflush(stdout);
-  all_goals_met = all_goals_met && met;
-}
+  void report(const char* figure, const std::string& value, const std::string& comparison,
+              bool met) {
+    std::printf("%-34s %-26s %-34s %s\n", figure, value.c_str(), comparison.c_str(),
+                met ? "PASS" : "FAIL");
+    std::fflush(stdout);
+    all_goals_met = all_goals_met && met;
+  }
+};
 
 std::string format(const char* f, double a, double b = 0, double c = 0) {
   char text[128];
@@ -62,90 +68,62 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(i, v.size() - 1)];
 }
 
-// A temporary directory to run the program in.
-struct scratch_dir {
-  fsys::path path;
-  scratch_dir() {
-    std::string templ = (fsys::temp_directory_path() / "zolt-bench-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = templ;
-  }
-  ~scratch_dir() {
-    std::error_code ignored;
-    fsys::remove_all(path, ignored);
-  }
-};
-
 // Live cells as screen (row, column), rows 1 to 42 of the tall screen.
 using cells = std::vector<std::pair<int, int>>;
 
 // The pattern file of cells, as the program writes one on the tall screen.
 std::string pattern_file(const cells& live) {
-  std::string bytes = "E" + std::string(40, ' ');
   cells sorted = live;
   std::sort(sorted.begin(), sorted.end());
-  char record[16];
-  for (auto [r, c] : sorted) {
-    std::snprintf(record, sizeof record, "%02d%02d", r, c);
-    bytes += record;
-  }
-  return bytes;
+  std::vector<std::string> records;
+  for (auto [r, c] : sorted)
+    records.push_back(zolt::testing::cell_record(r, c));
+  return zolt::testing::pattern_bytes("", records);
 }
 
-// The program, started in a directory of its own on an 80 x 43 terminal.
+// The program, started in a directory of its own on an 80 x 43 terminal. Each step either
+// reaches its screen or ends the benchmark.
 struct zolt_session {
-  scratch_dir dir;
-  vterm_terminal term{43, 80};
-  pid_t pid = -1;
+  scratch_directory dir;
+  zolt_on_a_terminal zolt{43, 80, WAIT};
+  vterm_terminal& term = zolt.term;
 
   explicit zolt_session(const std::string& pattern = {}) {
-    if (!pattern.empty()) std::ofstream(dir.path / "SOUP.ZOL", std::ios::binary) << pattern;
+    if (!pattern.empty()) dir.write("SOUP.ZOL", pattern);
   }
   void start() {
-    const fsys::path previous = fsys::current_path();
-    fsys::current_path(dir.path);
-    pid = term.spawn({ZOLT_BINARY},
-                     {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/bin:/bin", "HOME=/tmp"});
-    fsys::current_path(previous);
+    zolt::testing::zolt_options o;
+    o.dir = dir.path();
+    zolt.start(o);
   }
-  void expect(bool ok, const char* what) {
+  static void expect(bool ok, const char* what) {
     if (!ok) throw std::runtime_error(std::string("zolt did not reach: ") + what);
   }
-  void main_menu() { expect(term.wait_for_text("5. Terminate", WAIT), "the main menu"); }
-  // Create a New Game: the editor, its pointer an inverted cell at line 1, column 0.
-  void create() {
-    main_menu();
-    term.send("2");
-    expect(term.wait_for([](const vterm_terminal& t) { return t.cell(1, 0).bg == 3; }, WAIT),
-           "the editor");
-  }
+  void main_menu() { expect(zolt.main_menu(), "the main menu"); }
+  void picker() { expect(zolt.picker(), "the list screen"); }
+  void create() { expect(zolt.create(), "the editor"); }
+  void play_menu() { expect(zolt.play_menu(), "the play menu"); }
+  void save_dialog() { expect(zolt.save_dialog(), "the dialog"); }
+  void stop_run() { expect(zolt.stop_run(), "the question"); }
   // Stops a run with a key, and answers yes to the question.
   void run_again() {
-    term.send("x");
-    expect(term.wait_for_text("Would you like to run ZOLT again?", WAIT), "the question");
+    stop_run();
     term.send("y");
   }
   // Create a New Game, a blinker at row 10, and Play Game.
   void run_blinker() {
     create();
-    for (int col : {21, 22, 23})
-      term.send("\x1b[<0;" + std::to_string(col) + ";11M\x1b[<0;" + std::to_string(col) + ";11m");
-    expect(term.wait_for(
-               [](const vterm_terminal& t) { return t.row_text(10).substr(20, 3) == "***"; }, WAIT),
-           "the blinker");
-    term.send("\x1b[<2;60;30M\x1b[<2;60;30m");
-    expect(term.wait_for_text(" Options Menu ", WAIT), "the play menu");
+    expect(zolt.draw({{10, 20}, {10, 21}, {10, 22}}), "the blinker");
+    play_menu();
     term.send("1");
     expect(term.wait_for([](const vterm_terminal& t) { return generation(t) >= 1; }, WAIT),
            "the run");
   }
   // Load a Game From Disk, the first file.
   void load_first() {
-    main_menu();
-    term.send("1");
-    expect(term.wait_for_text("Games of Zolt", WAIT), "the list screen");
+    picker();
     term.settle(50ms);
-    term.send("\x1b[<0;6;5M\x1b[<0;6;5m");
+    term.send(left_click(4, 5));
   }
   static long generation(const vterm_terminal& t) {
     // "Gen. %4d" from column 70, further left once the number has more than five digits.
@@ -157,12 +135,12 @@ struct zolt_session {
   double cpu_seconds() const {
     clockid_t clock;
     timespec ts{};
-    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &ts) != 0) return -1;
+    if (clock_getcpuclockid(zolt.pid, &clock) != 0 || clock_gettime(clock, &ts) != 0) return -1;
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
   }
   // Peak resident memory so far, in KiB.
   long peak_kib() const {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::ifstream status("/proc/" + std::to_string(zolt.pid) + "/status");
     std::string line;
     while (std::getline(status, line))
       if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
@@ -232,7 +210,7 @@ headless_run run_headless(const cells& live, long limit, bool count_bytes) {
 // Figure: a run at pause 0 through the terminal, for 20 s of wall time, then stopped with a
 // key (a dense soup burns for a few thousand generations and leaves ash with oscillators,
 // which runs on). The headless engine runs the same soup for the same generations.
-void run_at_pause_0() {
+void run_at_pause_0(scoreboard& board) {
   constexpr unsigned SEED = 1;
   const cells live = soup(SEED);
   zolt_session z(pattern_file(live));
@@ -285,25 +263,25 @@ void run_at_pause_0() {
   const double naive = (all.naive_bytes - first.naive_bytes) / static_cast<double>(g1 - g0);
 
   std::printf("(soup seed %u: %ld generations at pause 0 in %.2f s)\n", SEED, g1 - g0, seconds);
-  report("run at pause 0: generations/s", format("%.0f", rate),
-         format("headless %.0f, ratio %.2f (>= 0.5)", headless_rate, rate / headless_rate),
-         rate >= 0.5 * headless_rate);
-  report("run at pause 0: bytes/generation", format("%.2f", bytes_per_gen),
-         format("naive %.1f, ratio %.4f (<= 0.5)", naive, bytes_per_gen / naive),
-         bytes_per_gen <= 0.5 * naive);
+  board.report("run at pause 0: generations/s", format("%.0f", rate),
+               format("headless %.0f, ratio %.2f (>= 0.5)", headless_rate, rate / headless_rate),
+               rate >= 0.5 * headless_rate);
+  board.report("run at pause 0: bytes/generation", format("%.2f", bytes_per_gen),
+               format("naive %.1f, ratio %.4f (<= 0.5)", naive, bytes_per_gen / naive),
+               bytes_per_gen <= 0.5 * naive);
 }
 
 // Figure: CPU while the program waits, over 10 s of wall time in each state.
-void idle() {
-  const auto measure = [](zolt_session& z, const char* state) {
+void idle(scoreboard& board) {
+  const auto measure = [&board](zolt_session& z, const char* state) {
     std::this_thread::sleep_for(1s);
     const double before = z.cpu_seconds();
     const auto started = clock_type::now();
     z.term.settle(10s, 11s);
     const double wall = std::chrono::duration<double>(clock_type::now() - started).count();
     const double percent = 100.0 * (z.cpu_seconds() - before) / wall;
-    report((std::string("idle: ") + state).c_str(), format("%.3f %% of a core", percent),
-           "goal < 1 %", percent < 1.0);
+    board.report((std::string("idle: ") + state).c_str(), format("%.3f %% of a core", percent),
+                 "goal < 1 %", percent < 1.0);
   };
   // The run at pause 255 takes about two minutes to reach: each generation reads one ">".
   zolt_session slow;
@@ -327,17 +305,14 @@ void idle() {
   {
     zolt_session z(pattern_file({{10, 20}, {10, 21}, {10, 22}}));
     z.start();
-    z.main_menu();
-    z.term.send("1");
-    z.expect(z.term.wait_for_text("Games of Zolt", WAIT), "the list screen");
+    z.picker();
     measure(z, "list screen");
   }
   {
     zolt_session z;
     z.start();
     z.run_blinker();
-    z.term.send("x");
-    z.expect(z.term.wait_for_text("Would you like to run ZOLT again?", WAIT), "the question");
+    z.stop_run();
     measure(z, "run-again question");
   }
   // pause_ticks reaches 255 after 16 generations.
@@ -348,7 +323,7 @@ void idle() {
 }
 
 // Figure: the pauses of a run at pause 10, from the terminal's output.
-void pacing() {
+void pacing(scoreboard& board) {
   zolt_session z;
   z.start();
   z.run_blinker();
@@ -371,16 +346,16 @@ void pacing() {
   const double tick = 65536.0 / 1193182.0 * 1000.0;
   const auto [lo, hi] = std::minmax_element(pauses.begin(), pauses.end());
   const double median = percentile(pauses, 0.5);
-  report("pacing at pause 10: each pause", format("%.1f to %.1f ms", *lo, *hi),
-         format("9 to 10 ticks: %.1f to %.1f ms", 9 * tick, 10 * tick),
-         *lo >= 9 * tick - 1 && *hi <= 10 * tick + 1);
-  report("pacing at pause 10: median", format("%.2f ms", median),
-         format("10 ticks %.2f ms, off by %.2f ms (< 5)", 10 * tick, median - 10 * tick),
-         std::abs(median - 10 * tick) < 5);
+  board.report("pacing at pause 10: each pause", format("%.1f to %.1f ms", *lo, *hi),
+               format("9 to 10 ticks: %.1f to %.1f ms", 9 * tick, 10 * tick),
+               *lo >= 9 * tick - 1 && *hi <= 10 * tick + 1);
+  board.report("pacing at pause 10: median", format("%.2f ms", median),
+               format("10 ticks %.2f ms, off by %.2f ms (< 5)", 10 * tick, median - 10 * tick),
+               std::abs(median - 10 * tick) < 5);
 }
 
 // Figure: from a key written to the terminal to the screen change it causes.
-void response() {
+void response(scoreboard& board) {
   const auto time_keys = [](zolt_session& z, const std::function<std::string(int)>& key,
                             const std::function<bool(const vterm_terminal&, int)>& changed) {
     std::vector<double> samples;
@@ -400,10 +375,10 @@ void response() {
     }
     return samples;
   };
-  const auto show = [](const char* figure, const std::vector<double>& s) {
+  const auto show = [&board](const char* figure, const std::vector<double>& s) {
     const double p99 = percentile(s, 0.99);
-    report(figure, format("median %.2f, p99 %.2f ms", percentile(s, 0.5), p99), "goal p99 < 5 ms",
-           p99 < 5.0);
+    board.report(figure, format("median %.2f, p99 %.2f ms", percentile(s, 0.5), p99),
+                 "goal p99 < 5 ms", p99 < 5.0);
   };
   {
     // A key that is no option rings the bell.
@@ -424,8 +399,7 @@ void response() {
     z.run_blinker();
     z.run_again();
     z.create();
-    z.term.send("\x1b[<2;60;30M\x1b[<2;60;30m");
-    z.expect(z.term.wait_for_text(" Options Menu ", WAIT), "the play menu");
+    z.play_menu();
     const int base = z.term.bell_count();
     show("response: play-menu key",
          time_keys(
@@ -449,7 +423,7 @@ void response() {
 }
 
 // Figure: from exec to the complete title screen, and peak memory over a typical session.
-void startup() {
+void startup(scoreboard& board) {
   std::vector<double> samples;
   for (int i = 0; i < 30; ++i) {
     zolt_session z;
@@ -461,9 +435,9 @@ void startup() {
     z.term.wait_exit(WAIT);
   }
   const double median = percentile(samples, 0.5);
-  report("start-up to the main menu",
-         format("median %.1f ms, p90 %.1f", median, percentile(samples, 0.9)),
-         "goal median < 30 ms", median < 30);
+  board.report("start-up to the main menu",
+               format("median %.1f ms, p90 %.1f", median, percentile(samples, 0.9)),
+               "goal median < 30 ms", median < 30);
 
   // Create and save, play, run again, load it, run: peak resident memory at the end.
   zolt_session z;
@@ -471,10 +445,8 @@ void startup() {
   z.run_blinker();
   z.run_again();
   z.create();
-  z.term.send("\x1b[<0;21;11M\x1b[<0;21;11m\x1b[<2;60;30M\x1b[<2;60;30m");
-  z.expect(z.term.wait_for_text(" Options Menu ", WAIT), "the play menu");
-  z.term.send("2");
-  z.expect(z.term.wait_for_text(" Specify File Name ", WAIT), "the dialog");
+  z.term.send(left_click(10, 20));
+  z.save_dialog();
   z.term.send("ONE\rOne cell\r1");
   z.expect(z.term.wait_for_text("This colony has died out.", WAIT), "the end of the run");
   z.term.send("y");
@@ -483,8 +455,8 @@ void startup() {
   const long peak = z.peak_kib();
   z.term.send("n");
   z.term.wait_exit(WAIT);
-  report("peak resident memory, a session", format("%.2f MiB", peak / 1024.0), "goal < 8 MiB",
-         peak >= 0 && peak < 8 * 1024);
+  board.report("peak resident memory, a session", format("%.2f MiB", peak / 1024.0), "goal < 8 MiB",
+               peak >= 0 && peak < 8 * 1024);
 }
 
 }  // namespace
@@ -493,18 +465,19 @@ int main(int argc, char** argv) {
   std::vector<std::string> figures(argv + 1, argv + argc);
   if (figures.empty()) figures = {"startup", "response", "pacing", "run", "idle"};
   std::printf("%-34s %-26s %-34s %s\n", "figure", "measured", "comparison", "result");
+  scoreboard board;
   try {
     for (const std::string& f : figures) {
       if (f == "run") {
-        run_at_pause_0();
+        run_at_pause_0(board);
       } else if (f == "idle") {
-        idle();
+        idle(board);
       } else if (f == "pacing") {
-        pacing();
+        pacing(board);
       } else if (f == "response") {
-        response();
+        response(board);
       } else if (f == "startup") {
-        startup();
+        startup(board);
       } else {
         std::fprintf(stderr, "unknown figure %s\n", f.c_str());
         return 2;
@@ -514,5 +487,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zolt_terminal_bench: %s\n", e.what());
     return 1;
   }
-  return all_goals_met ? 0 : 1;
+  return board.all_goals_met ? 0 : 1;
 }

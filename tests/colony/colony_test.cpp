@@ -11,6 +11,7 @@
 
 #include "console/scripted_device.h"
 #include "tests/support/headless_program.h"
+#include "tests/support/known_patterns.h"
 #include "tests/support/test_scale.h"
 
 namespace zolt {
@@ -252,17 +253,7 @@ TEST_P(soup_shard, matches_a_full_grid_engine_in_both_modes) {
 INSTANTIATE_TEST_SUITE_P(soups, soup_shard, ::testing::Range(0, SOUP_SHARDS));
 
 TEST_F(colony_fixture, a_glider_gun_keeps_its_counts_and_bounds_for_a_million_generations) {
-  const char* gun[] = {
-      "........................O",
-      "......................O.O",
-      "............OO......OO............OO",
-      "...........O...O....OO............OO",
-      "OO........O.....O...OO",
-      "OO........O...O.OO....O.O",
-      "..........O.....O.......O",
-      "...........O...O",
-      "............OO",
-  };
+  const auto& gun = testing::GOSPER_GUN;
   for (int r = 0; r < 9; ++r)
     for (int c = 0; gun[r][c]; ++c)
       if (gun[r][c] == 'O')

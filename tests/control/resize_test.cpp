@@ -31,7 +31,6 @@ using testing::running_zolt;
 using testing::scratch_directory;
 using testing::text_at;
 using testing::vterm_terminal;
-using testing::zolt_options;
 
 constexpr auto WAIT = running_zolt::WAIT;
 
@@ -127,12 +126,6 @@ void while_frozen(pid_t pid, F resizes) {
   ::kill(pid, SIGCONT);
 }
 
-zolt_options in_directory(const scratch_directory& dir) {
-  zolt_options o;
-  o.dir = dir.path();
-  return o;
-}
-
 // A shrink in the middle of a menu: the notice names the size the screen in use needs, keys
 // typed meanwhile wait for the program, and growing the terminal brings the menu back as it
 // was and goes on with those keys.
@@ -188,10 +181,7 @@ class resize_storm : public ::testing::TestWithParam<storm_case> {
  protected:
   void SetUp() override {
     files.write("GLIDER.ZOL", pattern_bytes("Glider", {"0510", "0611", "0709", "0710", "0711"}));
-    zolt_options o = in_directory(files);
-    o.rows = GetParam().rows;
-    o.cols = GetParam().cols;
-    z = std::make_unique<running_zolt>(o);
+    z = std::make_unique<running_zolt>(files, GetParam().rows, GetParam().cols);
   }
 
   // At least 50 resizes at random moments, larger and smaller, below the smallest size the
@@ -230,9 +220,7 @@ class resize_storm : public ::testing::TestWithParam<storm_case> {
   }
 
   void expect_ends_with_status_0() {
-    const int status = z->wait_status();
-    EXPECT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    z->expect_exit(0);
     z->expect_terminal_given_back();
   }
 
@@ -264,13 +252,9 @@ TEST_P(resize_storm, in_the_editor) {
 }
 
 TEST_P(resize_storm, in_the_picker) {
-  ASSERT_TRUE(z->main_menu());
-  z->term.send("1");
+  ASSERT_TRUE(z->picker());
   ASSERT_TRUE(z->term.wait_for(
-      [](const vterm_terminal& t) {
-        return text_at(t, 4, 3, 6) == "GLIDER" && t.cell(24, 79).ch == U'\u2551';
-      },
-      WAIT));
+      [](const vterm_terminal& t) { return text_at(t, 4, 3, 6) == "GLIDER"; }, WAIT));
   storm_and_compare(3);
   z->term.send(pointer_to(4, 5) + left_click(4, 5));
   ASSERT_TRUE(z->running_a_generation());
@@ -282,9 +266,7 @@ TEST_P(resize_storm, in_the_picker) {
 TEST_P(resize_storm, in_the_save_dialog) {
   ASSERT_TRUE(z->create());
   z->term.send(left_click(10, 20));
-  ASSERT_TRUE(z->play_menu());
-  z->term.send("2");
-  ASSERT_TRUE(z->term.wait_for_text(" Specify File Name ", WAIT));
+  ASSERT_TRUE(z->save_dialog());
   z->term.send("GLI");
   ASSERT_TRUE(z->term.wait_for_text("filename: GLI", WAIT));
   storm_and_compare(4);
@@ -293,8 +275,7 @@ TEST_P(resize_storm, in_the_save_dialog) {
   ASSERT_TRUE(z->term.wait_for(
       [](const vterm_terminal& t) { return t.screen_text().find("Specify") == std::string::npos; },
       WAIT));
-  std::ifstream saved(files.path() / "GLIDER2.ZOL", std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(saved), {}};
+  const std::string bytes = files.read("GLIDER2.ZOL");
   const char header = GetParam().rows >= 43 ? 'E' : 'C';  // the lines in use when saved
   EXPECT_EQ(bytes.substr(0, 41), header + std::string(37, ' ') + "Two");
   z->term.send("3");

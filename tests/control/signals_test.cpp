@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -39,41 +38,24 @@ struct zolt_in_a_directory {
   scratch_directory files;
   running_zolt z;
   explicit zolt_in_a_directory(int rows = 43, int cols = 80, bool with_pattern = true)
-      : files(), z(options(files, rows, cols, with_pattern)) {}
-  static zolt_options options(const scratch_directory& dir, int rows, int cols, bool pattern) {
+      : files(), z(with_glider(files, with_pattern), rows, cols) {}
+  static const scratch_directory& with_glider(const scratch_directory& dir, bool pattern) {
     if (pattern) {
       dir.write("GLIDER.ZOL", pattern_bytes("Glider", {"0510", "0611", "0709", "0710", "0711"}));
     }
-    zolt_options o = running_zolt::sized(rows, cols, "xterm-256color");
-    o.dir = dir.path();
-    return o;
+    return dir;
   }
 };
-
-bool to_the_picker(running_zolt& z) {
-  if (!z.main_menu()) return false;
-  z.term.send("1");
-  return z.term.wait_for(
-      [](const vterm_terminal& t) {
-        return text_at(t, 0, 31, 13) == "Games of Zolt" && t.cell(24, 79).ch == U'\u2551';
-      },
-      WAIT);
-}
 
 bool to_the_save_dialog(running_zolt& z) {
   if (!z.create()) return false;
   z.term.send(left_click(10, 20));
-  if (!z.play_menu()) return false;
-  z.term.send("2");
-  return z.term.wait_for_text(" Specify File Name ", WAIT) &&
-         z.term.wait_for_text("filename: ", WAIT);
+  return z.save_dialog();
 }
 
 // A blinker drawn and running at the starting pace.
 bool to_a_run(running_zolt& z) {
-  if (!z.create()) return false;
-  z.term.send(left_click(10, 20) + left_click(10, 21) + left_click(10, 22));
-  return z.end_drawing();
+  return z.create() && z.draw({{10, 20}, {10, 21}, {10, 22}}) && z.end_drawing();
 }
 
 // The screens a signal may come in.
@@ -87,7 +69,7 @@ struct waiting_screen {
 const waiting_screen SCREENS[] = {
     {"main_menu", 43, 80, [](running_zolt& z) { return z.main_menu(); }},
     {"editor", 43, 80, [](running_zolt& z) { return z.create(); }},
-    {"picker", 43, 80, to_the_picker},
+    {"picker", 43, 80, [](running_zolt& z) { return z.picker(); }},
     {"save_dialog", 43, 80, to_the_save_dialog},
     // Too small a terminal: the notice is up, the cursor hidden.
     {"size_notice", 20, 60,
@@ -174,8 +156,7 @@ TEST(zolt_file_size_limit, a_save_over_the_limit_fails_and_keeps_the_old_file) {
   const std::string old_bytes = pattern_bytes("Big", cells);
   ASSERT_GT(old_bytes.size(), 1000u);
   files.write("BIG.ZOL", old_bytes);
-  zolt_options o = running_zolt::sized(43, 80, "xterm-256color");
-  o.dir = files.path();
+  zolt_options o = running_zolt::in(files);
   o.shell_before = "ulimit -f 1";
   running_zolt z(o);
 
@@ -186,9 +167,7 @@ TEST(zolt_file_size_limit, a_save_over_the_limit_fails_and_keeps_the_old_file) {
   ASSERT_TRUE(
       z.term.wait_for([](const vterm_terminal& t) { return t.cell(10, 20).ch == U'*'; }, WAIT))
       << z.term.screen_text();
-  ASSERT_TRUE(z.play_menu());
-  z.term.send("2");
-  ASSERT_TRUE(z.term.wait_for_text("filename: ", WAIT));
+  ASSERT_TRUE(z.save_dialog());
   z.term.send("BIG\r");
   ASSERT_TRUE(z.term.wait_for_text("title: ", WAIT));
   z.term.send("Bigger\r");
@@ -199,8 +178,7 @@ TEST(zolt_file_size_limit, a_save_over_the_limit_fails_and_keeps_the_old_file) {
   z.expect_terminal_given_back();
   EXPECT_TRUE(z.term.wait_for_text("zolt: *** BIG.ZOL could not be written.", WAIT))
       << z.term.screen_text();
-  std::ifstream saved(files.path() / "BIG.ZOL", std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), old_bytes);
+  EXPECT_EQ(files.read("BIG.ZOL"), old_bytes);
   for (const auto& entry : std::filesystem::directory_iterator(files.path()))
     EXPECT_EQ(entry.path().filename(), "BIG.ZOL") << "left behind";
 }
@@ -365,7 +343,7 @@ TEST(zolt_exits, with_the_status_of_each_way_out) {
       // With no pattern file the pick yields no name, which cannot be opened.
       {"a pick of no file", false, 43, 80,
        [](running_zolt& z) {
-         ASSERT_TRUE(to_the_picker(z));
+         ASSERT_TRUE(z.picker());
          EXPECT_EQ(text_at(z.term, 4, 3, 8), std::string(8, ' '));
          z.term.send(left_click(4, 5));
        },

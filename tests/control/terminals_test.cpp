@@ -219,9 +219,7 @@ TEST_P(every_terminal, shows_the_menus_and_the_list_screen_and_takes_the_mouse) 
         << t.screen_text();
     t.send("n");
   }
-  const int status = z.wait_status();
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  z.expect_exit(0);
   z.expect_terminal_given_back();
 }
 

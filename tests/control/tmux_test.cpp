@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/exec_arguments.h"
 #include "tests/support/running_zolt.h"
 
 extern char** environ;
@@ -53,14 +54,8 @@ process_result run_process(const std::vector<std::string>& argv,
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  std::vector<char*> args;
-  for (const auto& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<char*> envs;
-  for (const auto& e : env)
-    envs.push_back(const_cast<char*>(e.c_str()));
-  envs.push_back(nullptr);
+  std::vector<char*> args = testing::exec_arguments(argv);
+  std::vector<char*> envs = testing::exec_arguments(env);
   // A tmux server started with a signal blocked or ignored never learns that its pane's
   // program ended: it starts as a terminal would start it, with none.
   posix_spawnattr_t attr;

@@ -2,13 +2,10 @@
 // the run and its question, the ways out and the terminal given back after each of them.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,10 +17,14 @@ namespace zolt {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::left_click;
+using testing::pointer_to;
 using testing::running_zolt;
+using testing::scratch_directory;
+using testing::sgr_mouse;
 using testing::vterm_terminal;
 
-constexpr auto WAIT = 10s;
+constexpr auto WAIT = running_zolt::WAIT;
 
 TEST(zolt, runs_a_colony_and_asks_whether_to_run_again) {
   struct row {
@@ -46,9 +47,7 @@ TEST(zolt, runs_a_colony_and_asks_whether_to_run_again) {
     EXPECT_EQ(z.term.cursor_row(), r.prompt_row);
     EXPECT_EQ(z.term.cursor_col(), static_cast<int>(prompt.size()));
     z.term.send("n");
-    const int status = z.wait_status();
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    z.expect_exit(0);
     z.expect_terminal_given_back();
   }
 }
@@ -58,15 +57,15 @@ TEST(zolt, draws_with_clicks_under_an_inverted_pointer) {
   ASSERT_TRUE(z.create());
   // The pointer follows motion without a button and shows its cell in inverted colours:
   // blue on blue becomes brown on brown (curses yellow).
-  z.term.send("\x1b[<35;21;11M");
+  z.term.send(pointer_to(10, 20));
   ASSERT_TRUE(
       z.term.wait_for([](const vterm_terminal& t) { return t.cell(10, 20).bg == 3; }, WAIT));
   EXPECT_EQ(z.term.cell(10, 21).bg, 4);
 
   // A click flips its cell at once; a press dragged to the next cell flips nothing.
-  z.term.send("\x1b[<0;21;11M\x1b[<0;21;11m");
-  z.term.send("\x1b[<0;31;13M\x1b[<32;32;13M\x1b[<0;32;13m");
-  z.term.send("\x1b[<35;1;30M");
+  z.term.send(left_click(10, 20));
+  z.term.send(sgr_mouse(0, 12, 30) + sgr_mouse(32, 12, 31) + sgr_mouse(0, 12, 31, false));
+  z.term.send(pointer_to(29, 0));
   ASSERT_TRUE(
       z.term.wait_for([](const vterm_terminal& t) { return t.cell(10, 20).ch == U'*'; }, WAIT));
   z.term.settle(100ms);
@@ -79,16 +78,10 @@ TEST(zolt, draws_with_clicks_under_an_inverted_pointer) {
 // The typical road in a real terminal: Create, draw a blinker, save it, play, stop, run
 // again, load it from the list screen, run it, and end.
 TEST(zolt, walks_the_typical_road) {
-  namespace fsys = std::filesystem;
-  std::string dir_template = (fsys::temp_directory_path() / "zolt-road-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(dir_template.data()), nullptr);
-  const fsys::path dir = dir_template;
-  const fsys::path previous = fsys::current_path();
-  fsys::current_path(dir);  // the program works in the directory it starts in
-  running_zolt z(43, 80);
-  fsys::current_path(previous);
+  scratch_directory dir;
+  running_zolt z(dir);
 
-  ASSERT_TRUE(z.term.wait_for_text("5. Terminate", WAIT));
+  ASSERT_TRUE(z.main_menu());
   EXPECT_EQ(z.term.row_text(1).substr(28, 16), "THE GAME OF ZOLT");
   const auto frame = z.term.cell(4, 4);
   EXPECT_EQ(frame.ch, U'\u2554');  // the double-line corner
@@ -99,30 +92,21 @@ TEST(zolt, walks_the_typical_road) {
   EXPECT_EQ(item.fg, 0);  // black on light grey
   EXPECT_EQ(item.bg, 7);
   ASSERT_TRUE(z.create());
-  for (int col : {21, 22, 23})  // SGR counts from 1: screen row 10, columns 20 to 22
-    z.term.send("\x1b[<0;" + std::to_string(col) + ";11M\x1b[<0;" + std::to_string(col) + ";11m");
-  ASSERT_TRUE(z.term.wait_for(
-      [](const vterm_terminal& t) { return t.row_text(10).substr(20, 3) == "***"; }, WAIT));
-  z.term.send("\x1b[<2;40;30M\x1b[<2;40;30m");
-  ASSERT_TRUE(z.term.wait_for_text(" Options Menu ", WAIT));
-  z.term.send("2");
-  ASSERT_TRUE(z.term.wait_for_text(" Specify File Name ", WAIT));
+  ASSERT_TRUE(z.draw({{10, 20}, {10, 21}, {10, 22}}));
+  ASSERT_TRUE(z.save_dialog());
   z.term.send("BLINK\rBlinker\r");
   ASSERT_TRUE(z.term.wait_for(
       [&](const vterm_terminal& t) {
-        return fsys::exists(dir / "BLINK.ZOL") &&
+        return std::filesystem::exists(dir.path() / "BLINK.ZOL") &&
                t.row_text(9).find("Specify") == std::string::npos;
       },
       WAIT));
   z.term.send("1");
   ASSERT_TRUE(z.running_a_generation());
-  z.term.send("x");
-  ASSERT_TRUE(z.term.wait_for_text("Would you like to run ZOLT again?", WAIT));
+  ASSERT_TRUE(z.stop_run());
   z.term.send("y");
-  ASSERT_TRUE(z.term.wait_for_text("5. Terminate", WAIT));
-  z.term.send("1");
 
-  ASSERT_TRUE(z.term.wait_for_text("Games of Zolt", WAIT));
+  ASSERT_TRUE(z.picker());
   z.term.settle(50ms);
   const auto title = z.term.cell(0, 31);
   EXPECT_EQ(title.fg, 9);  // light red on blue
@@ -132,7 +116,7 @@ TEST(zolt, walks_the_typical_road) {
   const auto name = z.term.cell(4, 3);
   EXPECT_EQ(name.fg, 14);  // light cyan on red: the highlight
   EXPECT_EQ(name.bg, 1);
-  z.term.send("\x1b[<35;6;5M\x1b[<0;6;5M\x1b[<0;6;5m");
+  z.term.send(pointer_to(4, 5) + left_click(4, 5));
   ASSERT_TRUE(z.term.wait_for(
       [](const vterm_terminal& t) {
         return t.row_text(0).find("Blinker") != std::string::npos &&
@@ -140,33 +124,22 @@ TEST(zolt, walks_the_typical_road) {
       },
       WAIT));
   EXPECT_EQ(z.term.row_text(0).find("Blinker"), 34u);
-  z.term.send("x");
-  ASSERT_TRUE(z.term.wait_for_text("Would you like to run ZOLT again?", WAIT));
+  ASSERT_TRUE(z.stop_run());
   z.term.send("n");
-  const int status = z.wait_status();
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  z.expect_exit(0);
   z.expect_terminal_given_back();
-
-  std::ifstream saved(dir / "BLINK.ZOL", std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(saved), {}};
-  EXPECT_EQ(bytes, "E" + std::string(33, ' ') + "Blinker" + "102010211022");
-  std::error_code ignored;
-  fsys::remove_all(dir, ignored);
+  EXPECT_EQ(dir.read("BLINK.ZOL"), "E" + std::string(33, ' ') + "Blinker" + "102010211022");
 }
 
 TEST(zolt, without_a_terminal_it_says_so_and_ends_with_status_1) {
-  namespace fsys = std::filesystem;
-  const fsys::path err = fsys::temp_directory_path() / ("zolt-err-" + std::to_string(::getpid()));
+  scratch_directory dir;
   const std::string command =
-      std::string(ZOLT_BINARY) + " </dev/null >/dev/null 2>" + err.string();
+      std::string(ZOLT_BINARY) + " </dev/null >/dev/null 2>" + (dir.path() / "err").string();
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  std::ifstream in(err);
-  const std::string text{std::istreambuf_iterator<char>(in), {}};
-  EXPECT_EQ(text, "zolt: needs an interactive terminal (standard input and output must be one)\n");
-  fsys::remove(err);
+  EXPECT_EQ(dir.read("err"),
+            "zolt: needs an interactive terminal (standard input and output must be one)\n");
 }
 
 TEST(zolt, a_terminal_that_cannot_place_the_cursor_is_refused_untouched) {
@@ -205,16 +178,13 @@ TEST(zolt, a_malformed_sequence_is_not_taken_for_keys) {
   EXPECT_FALSE(z.term.wait_exit(200ms).has_value()) << "a '5' was taken from the sequence";
   ASSERT_TRUE(z.main_menu());
   z.term.send("5");
-  const int status = z.wait_status();
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  z.expect_exit(0);
 }
 
 TEST(zolt, yes_starts_a_new_cycle) {
   running_zolt z(43, 80);
   ASSERT_TRUE(z.play());
-  z.term.send("x");
-  ASSERT_TRUE(z.term.wait_for_text("Would you like to run ZOLT again?", WAIT));
+  ASSERT_TRUE(z.stop_run());
   z.term.send("y");
   ASSERT_TRUE(z.term.wait_for_text("THE GAME OF ZOLT", WAIT));
   ASSERT_TRUE(z.play());
@@ -237,12 +207,9 @@ TEST(zolt, signals_end_it_with_the_terminal_given_back) {
 TEST(zolt, ctrl_c_at_the_question_ends_it_with_status_130) {
   running_zolt z(43, 80);
   ASSERT_TRUE(z.play());
-  z.term.send("x");
-  ASSERT_TRUE(z.term.wait_for_text("Would you like to run ZOLT again?", WAIT));
+  ASSERT_TRUE(z.stop_run());
   z.term.send("\x03");
-  const int status = z.wait_status();
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
+  z.expect_exit(130);
   z.expect_terminal_given_back();
 }
 

@@ -1,3 +1,5 @@
+// The title and the three instruction pages, each compared whole with its picture: rows 0 to
+// 24 of the screen, trailing blanks dropped.
 #include "menus/title_pages.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,8 @@ namespace zolt {
 namespace {
 
 using std::chrono::seconds;
+using testing::lines;
+using testing::picture;
 using testing::row_text;
 
 struct page_rig {
@@ -32,58 +36,145 @@ struct page_rig {
   }
 };
 
+// The first page names the world of the display: 80 by 43 on the tall screen, 80 by 25 else.
+std::string first_page(int world_rows) {
+  return "\nZOLT simulates the growth of a colony of animalcules in a \"80 by " +
+         std::to_string(world_rows) + " World\".\n" + lines(R"(
+
+Whether a cell is born, lives or dies depends on the number of living
+animalcules near by.  If a cell is empty and has exactly 3 neighbors, it
+will be born in the next generation.  If it is alive and has 2 or 3
+neighbors, it will stay alive.  Otherwise, it either dies of loneliness
+or suffocates from overcrowding.
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+(* any key continues *)
+
+)");
+}
+
+const std::string EXAMPLES_PAGE = lines(R"(
+
+Here are some examples
+
+                                            *
+                       ***   becomes        *         the next generation
+                                            *
+
+
+                                            *
+                       ***                 * *
+                       ***   becomes      *   *      the next generation
+                       ***                 * *
+                                            *
+
+
+                       **    becomes                 the next generation
+
+
+
+
+
+
+(* any key continues *)
+
+)");
+
+const std::string MOUSE_PAGE = lines(R"(
+
+                 Entering cells into the pattern
+
+The Microsoft mouse is used to locate the desired cell. Pressing and
+releasing the left button will place a cell in a vacant position, or
+erase a cell from an occupied one.  When the pattern is complete,
+press and release the right button to start the program.
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+(* any key continues *)
+
+)");
+
 TEST(title_pages, the_title_stands_on_row_1_from_column_28) {
   page_rig r;
   show_title(r.con);
-  EXPECT_EQ(row_text(r.con.view(), 1), std::string(28, ' ') + "THE GAME OF ZOLT");
+  EXPECT_EQ(picture(r.con.view(), 0, 24), lines(R"(
+
+                            THE GAME OF ZOLT
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+)"));
   EXPECT_EQ(r.con.view().at(1, 28).attr, STREAM_ATTR);
   EXPECT_EQ(r.con.view().at(2, 0), (screen_cell{' ', 0x11}));
   EXPECT_EQ(r.con.view().cursor_row(), 3);
   EXPECT_EQ(r.con.view().cursor_col(), 0);
 }
 
-TEST(title_pages, the_first_page_names_the_world_of_the_display) {
-  for (int is_ega : {1, 0}) {
-    SCOPED_TRACE(is_ega);
-    page_rig r(is_ega);
-    const screen s = r.page(1);
+TEST(title_pages, each_page_stands_whole_at_its_prompt) {
+  struct page_case {
+    int page;
+    int is_ega;
+    std::string picture;
+  };
+  const page_case cases[] = {
+      {1, 1, first_page(43)},
+      {1, 0, first_page(25)},
+      {2, 1, EXAMPLES_PAGE},
+      {3, 1, MOUSE_PAGE},
+  };
+  for (const page_case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "page " << c.page << ", is_ega " << c.is_ega);
+    page_rig r(c.is_ega);
+    const screen s = r.page(c.page);
     EXPECT_EQ(s.lines(), 25);
-    EXPECT_EQ(row_text(s, 1),
-              std::string("ZOLT simulates the growth of a colony of animalcules in a \"80 by ") +
-                  (is_ega ? "43" : "25") + " World\".");
-    EXPECT_EQ(row_text(s, 2), "");
-    EXPECT_EQ(row_text(s, 3),
-              "Whether a cell is born, lives or dies depends on the number of living");
-    EXPECT_EQ(row_text(s, 7), "or suffocates from overcrowding.");
-    EXPECT_EQ(row_text(s, 8), "");
-    EXPECT_EQ(row_text(s, 22), "(* any key continues *)");
+    EXPECT_EQ(picture(s, 0, 24), c.picture);
     EXPECT_EQ(s.cursor_row(), 22);
     EXPECT_EQ(s.cursor_col(), 24);
   }
-}
-
-TEST(title_pages, the_examples_and_the_mouse_pages) {
-  page_rig two;
-  const screen s2 = two.page(2);
-  EXPECT_EQ(row_text(s2, 1), "Here are some examples");
-  EXPECT_EQ(row_text(s2, 3), std::string(44, ' ') + "*");
-  EXPECT_EQ(row_text(s2, 4),
-            std::string(23, ' ') + "***   becomes        *         the next generation");
-  EXPECT_EQ(row_text(s2, 6), "");
-  EXPECT_EQ(row_text(s2, 10),
-            std::string(23, ' ') + "***   becomes      *   *      the next generation");
-  EXPECT_EQ(row_text(s2, 13), "");
-  EXPECT_EQ(row_text(s2, 15),
-            std::string(23, ' ') + "**    becomes                 the next generation");
-  EXPECT_EQ(row_text(s2, 22), "(* any key continues *)");
-
-  page_rig three;
-  const screen s3 = three.page(3);
-  EXPECT_EQ(row_text(s3, 1), std::string(17, ' ') + "Entering cells into the pattern");
-  EXPECT_EQ(row_text(s3, 3),
-            "The Microsoft mouse is used to locate the desired cell. Pressing and");
-  EXPECT_EQ(row_text(s3, 6), "press and release the right button to start the program.");
-  EXPECT_EQ(row_text(s3, 22), "(* any key continues *)");
 }
 
 TEST(title_pages, a_key_typed_ahead_is_dropped_and_the_page_key_echoed) {

@@ -23,6 +23,8 @@
 #include <thread>
 #include <utility>
 
+#include "tests/support/exec_arguments.h"
+
 namespace zolt::testing {
 
 namespace {
@@ -469,14 +471,8 @@ pid_t vterm_terminal::spawn(const std::vector<std::string>& argv,
     throw std::logic_error("vterm_terminal::spawn: previous child not reaped");
   }
   // Everything the child needs is prepared before fork: it may not allocate.
-  std::vector<char*> args;
-  for (const auto& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<char*> envs;
-  for (const auto& e : env)
-    envs.push_back(const_cast<char*>(e.c_str()));
-  envs.push_back(nullptr);
+  std::vector<char*> args = exec_arguments(argv);
+  std::vector<char*> envs = exec_arguments(env);
   const long max_fd = sysconf(_SC_OPEN_MAX);
 
   const pid_t pid = fork();
