@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "console/mouse_functions.h"
 #include "console/screen.h"
 #include "console/ticks.h"
 
@@ -39,8 +40,8 @@ using input_event = std::variant<key_event, mouse_event>;
 struct pointer_overlay {
   int row = 0;
   int col = 0;
-  std::uint16_t screen_mask = 0x77FF;
-  std::uint16_t pointer_mask = 0x7700;
+  std::uint16_t screen_mask = POINTER_SCREEN_MASK;
+  std::uint16_t pointer_mask = POINTER_CURSOR_MASK;
   friend bool operator==(const pointer_overlay&, const pointer_overlay&) = default;
 };
 
