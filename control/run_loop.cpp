@@ -85,10 +85,10 @@ bool ask_yes_no(console& con, std::string_view prompt) {
 
 bool end_of_run(console& con, const colony& col) {
   if (col.live_count() == 0) {
-    con.set_cursor(col.row_limit() - 3, 5);
+    con.set_cursor(last_colony_line(col.row_limit()) - 1, 5);
     con.print("This colony has died out.\n");
   }
-  con.set_cursor(col.row_limit() - 2, 5);
+  con.set_cursor(last_colony_line(col.row_limit()), 5);
   return ask_yes_no(con, "Would you like to run ZOLT again?");
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 // The pointer's range: from line 1, clear of the status line, down to line 42 of the tall
 // screen (the driver keeps it on a shorter one).
-constexpr std::uint16_t POINTER_TOP = 8;
+constexpr std::uint16_t POINTER_TOP = FIRST_COLONY_LINE * MOUSE_UNITS_PER_CELL;
 constexpr std::uint16_t POINTER_BOTTOM = 341;
 
 }  // namespace
@@ -57,8 +57,8 @@ void edit_pattern(play_context& ctx, std::int16_t clear_first) {
       } else {
         if (on_press_cell) {
           con.mouse_call(MOUSE_HIDE_POINTER);
-          ctx.col.toggle_cell(static_cast<std::int16_t>(press_row + 2),
-                              static_cast<std::int16_t>(press_col + 1));
+          ctx.col.toggle_cell(static_cast<std::int16_t>(grid_row(press_row)),
+                              static_cast<std::int16_t>(grid_col(press_col)));
           con.mouse_call(MOUSE_SHOW_POINTER);
         }
         watching = 0;

@@ -22,7 +22,9 @@ struct editor_rig : testing::headless_program {
     mouse(0, 1, RIGHT).mouse(0, 1, 0);
     dev.key('1');
   }
-  bool alive(int row, int c) const { return col.at(row + 2, c + 1).state == CELL_ALIVE; }
+  bool alive(int row, int c) const {
+    return col.at(grid_row(row), grid_col(c)).state == CELL_ALIVE;
+  }
   screen_cell shown_at(int row, int c) const { return con.view().at(row, c); }
 };
 
@@ -92,7 +94,8 @@ TEST(editor, the_pointer_never_reaches_the_status_line) {
 TEST(editor, editing_a_loaded_pattern_keeps_it_and_counts_every_cell) {
   editor_rig r;
   for (int c : {10, 11, 12})
-    r.col.toggle_cell(7, static_cast<std::int16_t>(c + 1));
+    r.col.toggle_cell(static_cast<std::int16_t>(grid_row(5)),
+                      static_cast<std::int16_t>(grid_col(c)));
   r.click(11, 5).click(40, 20);
   r.finish();
   edit_pattern(r.ctx, 0);  // no blanking: the loaded cells stay and can be removed
