@@ -6,17 +6,15 @@ namespace zolt {
 
 namespace {
 
-// The pointer's range: from line 1, clear of the status line, down to line 42 of the tall
-// screen (the driver keeps it on a shorter one).
+// The pointer's rows, in driver units (see below).
 constexpr std::uint16_t POINTER_TOP = FIRST_COLONY_LINE * MOUSE_UNITS_PER_CELL;
 constexpr std::uint16_t POINTER_BOTTOM = 341;
 
 }  // namespace
 
-void edit_pattern(play_context& ctx, std::int16_t clear_first) {
-  console& con = ctx.con;
+bool edit_pattern(console& con, colony& col, bool clear_first) {
   if (clear_first) con.clear_screen(0x11);
-  if (con.mouse_call(MOUSE_RESET).ax == 0) return;
+  if (con.mouse_call(MOUSE_RESET).ax == 0) return false;
 
   // A software pointer that inverts the cell under it, kept off the status line and above
   // line 43, starting at line 1, column 0.
@@ -57,8 +55,8 @@ void edit_pattern(play_context& ctx, std::int16_t clear_first) {
       } else {
         if (on_press_cell) {
           con.mouse_call(MOUSE_HIDE_POINTER);
-          ctx.col.toggle_cell(static_cast<std::int16_t>(grid_row(press_row)),
-                              static_cast<std::int16_t>(grid_col(press_col)));
+          col.toggle_cell(static_cast<std::int16_t>(grid_row(press_row)),
+                          static_cast<std::int16_t>(grid_col(press_col)));
           con.mouse_call(MOUSE_SHOW_POINTER);
         }
         watching = 0;
@@ -66,7 +64,7 @@ void edit_pattern(play_context& ctx, std::int16_t clear_first) {
     }
   }
   con.mouse_call(MOUSE_RESET);
-  play_menu(ctx, clear_first);
+  return true;
 }
 
 }  // namespace zolt

@@ -56,7 +56,7 @@ void pick_and_load(play_context& ctx, window& menu) {
 
 }  // namespace
 
-int main_menu(play_context& ctx) {
+menu_choice main_menu(play_context& ctx) {
   console& con = ctx.con;
   while (true) {
     window menu = open_menu(ctx.kit);
@@ -70,16 +70,16 @@ int main_menu(play_context& ctx) {
       switch (key) {
         case '1':
           pick_and_load(ctx, menu);
-          return 1;
+          return menu_choice::load_game;
         case '2':
           // The editor may save a new pattern file: the list must be scanned again.
           ctx.catalogue.list_stale = true;
           wn_close(menu);
-          return 2;
+          return menu_choice::create_game;
         case '3':
           pick_and_load(ctx, menu);
           ctx.catalogue.list_stale = true;
-          return 3;
+          return menu_choice::edit_game;
         case '4':
           wn_close(menu);
           con.set_text_mode();

@@ -29,7 +29,7 @@ constexpr std::size_t TITLE_CAPACITY = 39;
 
 }  // namespace
 
-void play_menu(play_context& ctx, std::int16_t new_game) {
+void play_menu(play_context& ctx, bool new_game) {
   window menu = ctx.kit.wn_open(0, 4, 4, 22, 7, 0x70, 0x04);
   wn_sync(menu, true);
   wn_title(menu, " Options Menu ");
@@ -62,7 +62,7 @@ void play_menu(play_context& ctx, std::int16_t new_game) {
   }
 }
 
-void save_pattern(play_context& ctx, window& menu, std::int16_t new_game) {
+void save_pattern(play_context& ctx, window& menu, bool new_game) {
   window dialog = ctx.kit.wn_open(0, 6, 14, 40, 7, 0x60, 0x04);
   wn_title(dialog, " Specify File Name ");
   wn_locate(dialog, 2, 2);
