@@ -50,8 +50,6 @@ int column_of(int w, int bit) {
 }  // namespace
 
 void colony::init_grid() {
-  for (auto& row : grid_)
-    row.fill(cell{CELL_DEAD, 0});
   for (auto& row : alive_)
     row.fill(0);
   reset_bounds();
@@ -61,7 +59,7 @@ void colony::init_grid() {
 void colony::reset_bounds() {
   // Inverted but inside the grid: widening it by one cell can give a box of two rows and
   // two columns, which only makes the scans cover a little more.
-  bounds_ = {static_cast<std::int16_t>(row_limit() - 1), 1, 79, 1};
+  bounds_ = {static_cast<std::int16_t>(row_limit() - 1), 1, LAST_GRID_COLUMN - 1, 1};
 }
 
 void colony::extend_bounds(std::int16_t column, std::int16_t row) {
@@ -71,26 +69,22 @@ void colony::extend_bounds(std::int16_t column, std::int16_t row) {
   bounds_.max_row = std::max(bounds_.max_row, row);
 }
 
-void colony::set_state(int row, int col, std::uint16_t state) {
-  grid_[row][col].state = state;
-  alive_[row + 1][col + 1] = state == CELL_ALIVE;
-}
-
 void colony::draw(int row, int col, char ch) {
-  con_.set_cursor(row - 2, col - 1);
+  con_.set_cursor(screen_line(row), screen_col(col));
   con_.put_char(static_cast<std::uint8_t>(ch));
 }
 
 void colony::toggle_cell(std::int16_t row, std::int16_t column) {
   // The dead border (row row_limit + 1, column 81) is refused too: a cell planted there
   // would never be evaluated, so it would live for ever and keep live_count above 0.
-  if (row < 0 || row > row_limit() || column < 0 || column > 80) return;
+  if (row < 0 || row > row_limit() || column < 0 || column > LAST_GRID_COLUMN) return;
   extend_bounds(column, row);
-  const bool alive = grid_[row][column].state == CELL_ALIVE;
-  set_state(row, column, alive ? CELL_DEAD : CELL_ALIVE);
+  const bool alive = alive_[row + 1][column + 1];
+  set_alive(row, column, !alive);
   live_count_ = static_cast<std::int16_t>(live_count_ + (alive ? -1 : 1));
   // Grid row 2 lands on screen line 0, which the generations never draw on.
-  if (row - 2 >= 0 && row - 2 <= row_limit() - 2 && column - 1 >= 0)
+  if (screen_line(row) >= 0 && screen_line(row) <= last_colony_line(row_limit()) &&
+      screen_col(column) >= 0)
     draw(row, column, alive ? ' ' : '*');
 }
 
@@ -105,8 +99,7 @@ void colony::tally_neighbours() {
   // Every live cell lies within the box, so each tally of the widened box is the number of
   // live cells in its 3 x 3 block: the sum of three column sums, each of three cells. The
   // frame of alive_ stands for the dead cells beyond the grid. Whole words are summed; the
-  // extra tallies they give in tally8_ are true counts too, and only the box's reach the
-  // grid.
+  // extra tallies they give in tally_ are true counts too.
   const int first_word = first_col / CELLS_PER_WORD;
   const int last_word = last_col / CELLS_PER_WORD;
   std::array<std::uint8_t, ROW_BYTES> down;  // down[c + 1]: column c's sum of three rows
@@ -117,11 +110,8 @@ void colony::tally_neighbours() {
     }
     for (int w = first_word; w <= last_word; ++w) {
       const int k = w * CELLS_PER_WORD;
-      store(&tally8_[r][k], load(&down[k]) + load(&down[k + 1]) + load(&down[k + 2]));
+      store(&tally_[r][k], load(&down[k]) + load(&down[k + 1]) + load(&down[k + 2]));
     }
-    auto& row = grid_[r];
-    for (int c = first_col; c <= last_col; ++c)
-      row[c].tally = tally8_[r][c];
   }
 }
 
@@ -134,7 +124,7 @@ void colony::apply_rules() {
   const int first_row = std::max(scan.min_row - 1, 0);
   const int last_row = std::min(scan.max_row + 1, limit);
   const int first_col = std::max(scan.min_col - 1, 0);
-  const int last_col = std::min(scan.max_col + 1, 80);
+  const int last_col = std::min(scan.max_col + 1, LAST_GRID_COLUMN);
   if (first_col > last_col) {
     con_.set_cursor(1, 1);
     return;
@@ -146,7 +136,7 @@ void colony::apply_rules() {
     int row_first = -1, row_last = -1;
     for (int w = first_word; w <= last_word; ++w) {
       const int k = w * CELLS_PER_WORD;
-      const word tallies = load(&tally8_[r][k]);
+      const word tallies = load(&tally_[r][k]);
       // The row's cells as they are, before any of this word changes.
       const word was = load(&alive_[r + 1][k + 1]) << 7;
       // A live cell with a tally of 3 or 4 survives, a dead one with exactly 3 is born.
@@ -162,13 +152,13 @@ void colony::apply_rules() {
       for (word changes = (now ^ was) & mask; changes; changes &= changes - 1) {
         const int c = column_of(w, std::countr_zero(changes));
         const bool born = (now >> (8 * (c - k) + 7)) & 1;
-        set_state(r, c, born ? CELL_ALIVE : CELL_DEAD);
+        set_alive(r, c, born);
         if (born) {
           ++births_;
         } else {
           ++deaths_;
         }
-        if (r > 2 && c > 0) draw(r, c, born ? '*' : ' ');
+        if (screen_line(r) >= FIRST_COLONY_LINE && screen_col(c) >= 0) draw(r, c, born ? '*' : ' ');
       }
     }
     // Widening by the first and last cell alive now covers every cell between.

@@ -213,10 +213,10 @@ void console::mouse_call(mouse_regs& regs) {
   const std::uint16_t function = regs.ax;
   if (!dev_.has_mouse()) {
     regs = {};
-    if (function == 0) mouse_present_ = 0;
+    if (function == MOUSE_RESET) mouse_present_ = 0;
     return;
   }
-  const bool poll = function == 3 || function == 6;
+  const bool poll = function == MOUSE_GET_STATE || function == MOUSE_GET_RELEASES;
   if (poll) {
     // The editor and the picker poll in tight loops; once IDLE_POLLS polls in a row have
     // found nothing new, wait a little for input instead of spinning (console/poll_rhythm.h).
@@ -235,18 +235,15 @@ void console::mouse_call(mouse_regs& regs) {
     mouse_.apply(e);
   mouse_reports_.clear();
   mouse_.call(regs, screen_.lines());
-  if (function == 0) mouse_present_ = static_cast<std::int16_t>(regs.ax);
+  if (function == MOUSE_RESET) mouse_present_ = static_cast<std::int16_t>(regs.ax);
   if (mouse_.overlay() != shown_pointer_) changed();
 }
 
-void console::mouse_call(std::uint16_t& ax, std::uint16_t& bx, std::uint16_t& cx,
-                         std::uint16_t& dx) {
-  mouse_regs regs{ax, bx, cx, dx};
+mouse_regs console::mouse_call(std::uint16_t function, std::uint16_t bx, std::uint16_t cx,
+                               std::uint16_t dx) {
+  mouse_regs regs{function, bx, cx, dx};
   mouse_call(regs);
-  ax = regs.ax;
-  bx = regs.bx;
-  cx = regs.cx;
-  dx = regs.dx;
+  return regs;
 }
 
 // Input and the view -----------------------------------------------------------------------

@@ -81,9 +81,12 @@ class console {
   void print(std::string_view text);
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-  // The mouse driver, function number in regs.ax.
+  // The mouse driver, function number in regs.ax (see mouse_functions.h); the answers come
+  // back in regs.
   void mouse_call(mouse_regs& regs);
-  void mouse_call(std::uint16_t& ax, std::uint16_t& bx, std::uint16_t& cx, std::uint16_t& dx);
+  // The same call with the words given, returning the answers.
+  mouse_regs mouse_call(std::uint16_t function, std::uint16_t bx = 0, std::uint16_t cx = 0,
+                        std::uint16_t dx = 0);
   // The answer of the latest reset (function 0): nonzero when a driver was found.
   std::int16_t mouse_present() const { return mouse_present_; }
   // Whether a mouse driver is installed at all (the terminal can report the mouse), for

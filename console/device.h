@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "console/mouse_functions.h"
 #include "console/screen.h"
 #include "console/ticks.h"
 
@@ -32,8 +33,8 @@ using input_event = std::variant<key_event, mouse_event>;
 struct pointer_overlay {
   int row = 0;
   int col = 0;
-  std::uint16_t screen_mask = 0x77FF;
-  std::uint16_t pointer_mask = 0x7700;
+  std::uint16_t screen_mask = POINTER_SCREEN_MASK;
+  std::uint16_t pointer_mask = POINTER_CURSOR_MASK;
   friend bool operator==(const pointer_overlay&, const pointer_overlay&) = default;
 };
 

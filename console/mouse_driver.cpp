@@ -9,12 +9,12 @@
 namespace zolt {
 
 void mouse_driver::apply(const mouse_event& e) {
-  const bool left_was_down = buttons_ & 1;
+  const bool left_was_down = buttons_ & MOUSE_LEFT;
   x_ = e.col * UNITS_PER_CELL;
   y_ = e.row * UNITS_PER_CELL;
   clamp();
   buttons_ = e.buttons;
-  if (left_was_down && !(buttons_ & 1)) {
+  if (left_was_down && !(buttons_ & MOUSE_LEFT)) {
     if (left_releases_ < 0xFFFF) ++left_releases_;
     release_x_ = x_;
     release_y_ = y_;
@@ -38,8 +38,8 @@ void mouse_driver::reset(int screen_lines) {
   y_ = screen_lines / 2 * UNITS_PER_CELL;
   left_releases_ = 0;
   release_x_ = release_y_ = 0;
-  screen_mask_ = 0x77FF;
-  pointer_mask_ = 0x7700;
+  screen_mask_ = POINTER_SCREEN_MASK;
+  pointer_mask_ = POINTER_CURSOR_MASK;
 }
 
 void mouse_driver::call(mouse_regs& r, int screen_lines) {
@@ -51,28 +51,28 @@ void mouse_driver::call(mouse_regs& r, int screen_lines) {
     return std::pair{lo, hi};
   };
   switch (r.ax) {
-    case 0:
+    case MOUSE_RESET:
       reset(screen_lines);
       r.ax = 0xFFFF;
       r.bx = 2;
       break;
-    case 1:
+    case MOUSE_SHOW_POINTER:
       if (show_count_ < 0) ++show_count_;
       break;
-    case 2:
+    case MOUSE_HIDE_POINTER:
       --show_count_;
       break;
-    case 3:
+    case MOUSE_GET_STATE:
       r.bx = buttons_;
       r.cx = static_cast<std::uint16_t>(x_);
       r.dx = static_cast<std::uint16_t>(y_);
       break;
-    case 4:
+    case MOUSE_SET_POSITION:
       x_ = static_cast<std::int16_t>(r.cx);
       y_ = static_cast<std::int16_t>(r.dx);
       clamp();
       break;
-    case 6:
+    case MOUSE_GET_RELEASES:
       // Only the left button's releases are counted; the program asks for no other.
       r.ax = buttons_;
       if (r.bx == 0) {
@@ -84,15 +84,15 @@ void mouse_driver::call(mouse_regs& r, int screen_lines) {
         r.bx = r.cx = r.dx = 0;
       }
       break;
-    case 7:
+    case MOUSE_SET_X_RANGE:
       std::tie(min_x_, max_x_) = range(r.cx, r.dx);
       clamp();
       break;
-    case 8:
+    case MOUSE_SET_Y_RANGE:
       std::tie(min_y_, max_y_) = range(r.cx, r.dx);
       clamp();
       break;
-    case 10:
+    case MOUSE_SET_TEXT_POINTER:
       if (r.bx == 0) {
         screen_mask_ = r.cx;
         pointer_mask_ = r.dx;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "console/device.h"
+#include "console/mouse_functions.h"
 
 namespace zolt {
 
@@ -22,12 +23,12 @@ struct mouse_regs {
 
 class mouse_driver {
  public:
-  static constexpr int UNITS_PER_CELL = 8;
+  static constexpr int UNITS_PER_CELL = MOUSE_UNITS_PER_CELL;
 
   // Follows one report: the pointer moves to the reported cell (kept within the ranges),
   // and a left button that went up counts as a release.
   void apply(const mouse_event& e);
-  // Carries out functions 0, 1, 2, 3, 4, 6, 7, 8 and 10; others answer nothing.
+  // Carries out the functions of mouse_functions.h; others answer nothing.
   // screen_lines is the number of lines the screen shows, for the reset's ranges.
   void call(mouse_regs& regs, int screen_lines);
   // The text pointer to draw, when it is shown.
@@ -47,8 +48,8 @@ class mouse_driver {
   int screen_lines_ = 25;
   int min_x_ = 0, max_x_ = 639;
   int min_y_ = 0, max_y_ = 199;
-  std::uint16_t screen_mask_ = 0x77FF;
-  std::uint16_t pointer_mask_ = 0x7700;
+  std::uint16_t screen_mask_ = POINTER_SCREEN_MASK;
+  std::uint16_t pointer_mask_ = POINTER_CURSOR_MASK;
 };
 
 }  // namespace zolt

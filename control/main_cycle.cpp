@@ -3,15 +3,18 @@
 #include "control/run_loop.h"
 #include "editor/editor.h"
 #include "menus/main_menu.h"
+#include "menus/play_menu.h"
 #include "menus/title_pages.h"
 
 namespace zolt {
 
 namespace {
 
-// The main menu's answers besides 1, a pattern loaded to be run as it is.
-constexpr int NEW_PATTERN = 2;
-constexpr int LOADED_TO_EDIT = 3;
+// Drawing, then the play menu, which returns when the user chooses to play. Without a
+// mouse there is no drawing and no menu: the grid runs as it is.
+void edit_and_play(play_context& ctx, bool new_game) {
+  if (edit_pattern(ctx.con, ctx.col, new_game)) play_menu(ctx, new_game);
+}
 
 }  // namespace
 
@@ -33,12 +36,17 @@ int main_cycle(play_context& ctx) {
     con.set_tall_mode();
     con.clear_screen(0x11);
     show_title(con);
-    const int choice = main_menu(ctx);
-    if (choice == NEW_PATTERN) {
-      edit_pattern(ctx, 1);
-    } else {
-      show_title_line(con, ctx.title_text);
-      if (choice == LOADED_TO_EDIT) edit_pattern(ctx, 0);
+    switch (main_menu(ctx)) {
+      case menu_choice::load_game:
+        show_title_line(con, ctx.title_text);
+        break;
+      case menu_choice::create_game:
+        edit_and_play(ctx, true);
+        break;
+      case menu_choice::edit_game:
+        show_title_line(con, ctx.title_text);
+        edit_and_play(ctx, false);
+        break;
     }
     run_colony(con, col);
   } while (end_of_run(con, col));

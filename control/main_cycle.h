@@ -1,5 +1,6 @@
 // The program's outer cycle: set up the display and an empty colony, show the title screen,
-// obtain a starting pattern from the main menu, run it, and ask whether to run again.
+// obtain a starting pattern from the main menu (drawn in the editor, then the play menu,
+// when the user asks to create or edit one), run it, and ask whether to run again.
 #pragma once
 
 #include <string_view>

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "console/mouse_functions.h"
+
 namespace zolt {
 
 namespace {
@@ -39,11 +41,10 @@ run_state run_colony(console& con, colony& col) {
     run.stop = col.live_count() == 0 || (col.births() == 0 && col.deaths() == 0);
 
     if (con.mouse_present()) {
-      mouse_regs state{3};
-      con.mouse_call(state);
+      const std::uint16_t buttons = con.mouse_call(MOUSE_GET_STATE).bx;
       // The button word is compared whole: both buttons together do nothing.
-      if (state.bx == 2) run.stop = true;
-      if (state.bx == 1) run.pause_ticks = faster(run.pause_ticks);
+      if (buttons == MOUSE_RIGHT) run.stop = true;
+      if (buttons == MOUSE_LEFT) run.pause_ticks = faster(run.pause_ticks);
     }
 
     if (con.key_waiting()) {
@@ -84,10 +85,10 @@ bool ask_yes_no(console& con, std::string_view prompt) {
 
 bool end_of_run(console& con, const colony& col) {
   if (col.live_count() == 0) {
-    con.set_cursor(col.row_limit() - 3, 5);
+    con.set_cursor(last_colony_line(col.row_limit()) - 1, 5);
     con.print("This colony has died out.\n");
   }
-  con.set_cursor(col.row_limit() - 2, 5);
+  con.set_cursor(last_colony_line(col.row_limit()), 5);
   return ask_yes_no(con, "Would you like to run ZOLT again?");
 }
 

@@ -1,5 +1,6 @@
 #include "menus/main_menu.h"
 
+#include "menus/options_menu.h"
 #include "menus/title_pages.h"
 #include "patterns/pattern_file.h"
 
@@ -9,24 +10,9 @@ namespace {
 constexpr std::uint8_t SCREEN_ATTR = 0x11;
 
 window open_menu(window_kit& kit) {
-  window menu = kit.wn_open(0, 4, 4, 50, 10, 0x70, 0x04);
-  wn_sync(menu, true);
-  wn_title(menu, " Options Menu ");
-  // Each insert falls on rows that are still blank, so it leaves no trace.
-  wn_insrow(menu, 2);
-  wn_printf(menu, "\n Select Option ==> \n\n");
-  wn_insrow(menu, 3);
-  wn_printf(menu, "      1. Load a Game From Disk\n");
-  wn_insrow(menu, 4);
-  wn_printf(menu, "      2. Create a New Game\n");
-  wn_insrow(menu, 5);
-  wn_printf(menu, "      3. Edit an Existing Game\n");
-  wn_insrow(menu, 6);
-  wn_printf(menu, "      4. Display Instructions\n");
-  wn_insrow(menu, 7);
-  wn_printf(menu, "      5. Terminate");
-  wn_locate(menu, 1, 19);
-  return menu;
+  return open_options_menu(kit, 50, 10,
+                           {"1. Load a Game From Disk", "2. Create a New Game",
+                            "3. Edit an Existing Game", "4. Display Instructions", "5. Terminate"});
 }
 
 // Keys 1 and 3: the user picks a pattern file on the list screen, which is read into the
@@ -56,7 +42,7 @@ void pick_and_load(play_context& ctx, window& menu) {
 
 }  // namespace
 
-int main_menu(play_context& ctx) {
+menu_choice main_menu(play_context& ctx) {
   console& con = ctx.con;
   while (true) {
     window menu = open_menu(ctx.kit);
@@ -70,16 +56,16 @@ int main_menu(play_context& ctx) {
       switch (key) {
         case '1':
           pick_and_load(ctx, menu);
-          return 1;
+          return menu_choice::load_game;
         case '2':
           // The editor may save a new pattern file: the list must be scanned again.
           ctx.catalogue.list_stale = true;
           wn_close(menu);
-          return 2;
+          return menu_choice::create_game;
         case '3':
           pick_and_load(ctx, menu);
           ctx.catalogue.list_stale = true;
-          return 3;
+          return menu_choice::edit_game;
         case '4':
           wn_close(menu);
           con.set_text_mode();

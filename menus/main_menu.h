@@ -6,9 +6,18 @@
 
 namespace zolt {
 
-// How the cycle's starting pattern is obtained: 1 loaded from a picked pattern file (and
-// drawn; ctx.title_text holds its title), 2 to be drawn on the empty grid, 3 loaded as for
-// 1 and to be edited. Terminate and a picked file that cannot be opened end the program.
-int main_menu(play_context& ctx);
+// How the cycle's starting pattern is obtained.
+enum class menu_choice {
+  // Loaded from a picked pattern file and drawn; ctx.title_text holds its title.
+  load_game,
+  // To be drawn on the empty grid.
+  create_game,
+  // Loaded as for load_game, and to be edited.
+  edit_game,
+};
+
+// Shows the menu until the user has chosen how to obtain the pattern; the instructions
+// come and go meanwhile. Terminate and a picked file that cannot be opened end the program.
+menu_choice main_menu(play_context& ctx);
 
 }  // namespace zolt

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "menus/options_menu.h"
 #include "patterns/pattern_file.h"
 
 namespace zolt {
@@ -29,20 +30,8 @@ constexpr std::size_t TITLE_CAPACITY = 39;
 
 }  // namespace
 
-void play_menu(play_context& ctx, std::int16_t new_game) {
-  window menu = ctx.kit.wn_open(0, 4, 4, 22, 7, 0x70, 0x04);
-  wn_sync(menu, true);
-  wn_title(menu, " Options Menu ");
-  // Each insert falls on rows that are still blank, so it leaves no trace.
-  wn_insrow(menu, 2);
-  wn_printf(menu, "\n Select Option ==> \n\n");
-  wn_insrow(menu, 3);
-  wn_printf(menu, "      1. Play Game\n");
-  wn_insrow(menu, 4);
-  wn_printf(menu, "      2. Save Game\n");
-  wn_insrow(menu, 5);
-  wn_printf(menu, "      3. Terminate");
-  wn_locate(menu, 1, 19);
+void play_menu(play_context& ctx, bool new_game) {
+  window menu = open_options_menu(ctx.kit, 22, 7, {"1. Play Game", "2. Save Game", "3. Terminate"});
 
   while (true) {
     switch (ctx.kit.read_key()) {
@@ -62,7 +51,7 @@ void play_menu(play_context& ctx, std::int16_t new_game) {
   }
 }
 
-void save_pattern(play_context& ctx, window& menu, std::int16_t new_game) {
+void save_pattern(play_context& ctx, window& menu, bool new_game) {
   window dialog = ctx.kit.wn_open(0, 6, 14, 40, 7, 0x60, 0x04);
   wn_title(dialog, " Specify File Name ");
   wn_locate(dialog, 2, 2);

@@ -12,10 +12,10 @@ namespace zolt {
 // Shows the options window and returns, the window closed, when the user chooses Play
 // Game. Terminate, N to the overwrite question and a failed save end the program.
 // new_game is set when the pattern was begun on an empty grid.
-void play_menu(play_context& ctx, std::int16_t new_game);
+void play_menu(play_context& ctx, bool new_game);
 
 // Save Game: asks for a file name and a title in a dialog over menu and writes the grid as
 // a pattern file; returns to the menu after a successful save.
-void save_pattern(play_context& ctx, window& menu, std::int16_t new_game);
+void save_pattern(play_context& ctx, window& menu, bool new_game);
 
 }  // namespace zolt

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "console/keys.h"
+#include "console/mouse_functions.h"
 
 namespace zolt {
 namespace {
@@ -32,19 +33,11 @@ constexpr std::array<int, LIST_BANDS> RIGHT_LIMIT_COLUMN = {12, 25, 38, 51, 64, 
 constexpr int PARKED_ROW = 26;
 constexpr int PARKED_COL = 1;
 
-constexpr int UNITS = 8;  // driver units per character cell
-constexpr int SCREEN_RIGHT_EDGE = 80 * UNITS - 1;
+constexpr int SCREEN_RIGHT_EDGE = 80 * MOUSE_UNITS_PER_CELL - 1;
 
 void put(console& con, int row, int col, std::uint8_t ch, std::uint8_t attr) {
   con.set_cursor(row, col);
   con.write_char_attr(ch, attr, 1);
-}
-
-mouse_regs mouse(console& con, std::uint16_t function, std::uint16_t bx = 0, std::uint16_t cx = 0,
-                 std::uint16_t dx = 0) {
-  mouse_regs r{function, bx, cx, dx};
-  con.mouse_call(r);
-  return r;
 }
 
 // The band a pointer column chooses, or -1 for none.
@@ -68,26 +61,27 @@ void move_highlight(console& con, const pattern_catalogue& cat, std::size_t& cur
 // The highlight follows the pointer; a release of the left button confirms.
 std::size_t pick_with_mouse(console& con, const pattern_catalogue& cat, std::size_t n) {
   const int rows = static_cast<int>(std::min<std::size_t>(n, BAND_ROWS - 1));
-  mouse(con, 8, 0, FIRST_NAME_ROW * UNITS,
-        static_cast<std::uint16_t>((FIRST_NAME_ROW + rows) * UNITS));
-  const int right =
-      n == LIST_CAPACITY ? SCREEN_RIGHT_EDGE : RIGHT_LIMIT_COLUMN[n / BAND_ROWS] * UNITS;
-  mouse(con, 7, 0, 3 * UNITS, static_cast<std::uint16_t>(right));
-  mouse(con, 4, 0, 4, 4);
+  con.mouse_call(MOUSE_SET_Y_RANGE, 0, FIRST_NAME_ROW * MOUSE_UNITS_PER_CELL,
+                 static_cast<std::uint16_t>((FIRST_NAME_ROW + rows) * MOUSE_UNITS_PER_CELL));
+  const int right = n == LIST_CAPACITY ? SCREEN_RIGHT_EDGE
+                                       : RIGHT_LIMIT_COLUMN[n / BAND_ROWS] * MOUSE_UNITS_PER_CELL;
+  con.mouse_call(MOUSE_SET_X_RANGE, 0, 3 * MOUSE_UNITS_PER_CELL, static_cast<std::uint16_t>(right));
+  con.mouse_call(MOUSE_SET_POSITION, 0, 4, 4);
   // Releases counted before the list appeared (clicks during a run, say) are not a pick.
-  mouse(con, 6, 0);
+  con.mouse_call(MOUSE_GET_RELEASES, 0);
 
   std::size_t current = 0;
   while (true) {
-    const mouse_regs state = mouse(con, 3);
-    const int band = band_of_column(state.cx / UNITS);
+    const mouse_regs state = con.mouse_call(MOUSE_GET_STATE);
+    const int band = band_of_column(state.cx / MOUSE_UNITS_PER_CELL);
     if (band >= 0) {
-      const long index = static_cast<long>(BAND_ROWS) * band + state.dx / UNITS - FIRST_NAME_ROW;
+      const long index =
+          static_cast<long>(BAND_ROWS) * band + state.dx / MOUSE_UNITS_PER_CELL - FIRST_NAME_ROW;
       if (index >= 0 && static_cast<std::size_t>(index) < n &&
           static_cast<std::size_t>(index) != current)
         move_highlight(con, cat, current, static_cast<std::size_t>(index));
     }
-    if (mouse(con, 6, 0).bx != 0) return current;
+    if (con.mouse_call(MOUSE_GET_RELEASES, 0).bx != 0) return current;
   }
 }
 

@@ -44,9 +44,9 @@ struct colony_fixture : ::testing::Test {
   }
   // The screen shows '*' exactly at the live cells of the visible area.
   void expect_screen_matches_grid() const {
-    for (int line = 1; line <= col.row_limit() - 2; ++line)
+    for (int line = FIRST_COLONY_LINE; line <= last_colony_line(col.row_limit()); ++line)
       for (int c = 0; c < screen::COLUMNS; ++c) {
-        const bool alive = col.at(line + 2, c + 1).state == CELL_ALIVE;
+        const bool alive = col.at(grid_row(line), grid_col(c)).state == CELL_ALIVE;
         ASSERT_EQ(con.view().at(line, c).ch, alive ? '*' : ' ') << "line " << line << " col " << c;
       }
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/keys.h"
+#include "console/mouse_functions.h"
 #include "console/scripted_device.h"
 #include "tests/support/screen_text.h"
 
@@ -241,26 +242,19 @@ TEST_F(console_fixture, the_keyboard_buffer_refuses_the_sixteenth_key_with_the_b
 
 // Mouse driver -----------------------------------------------------------------------------
 
-mouse_regs call(console& c, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
-                std::uint16_t dx = 0) {
-  mouse_regs r{ax, bx, cx, dx};
-  c.mouse_call(r);
-  return r;
-}
-
 TEST_F(console_fixture, mouse_motion_while_nobody_asks_keeps_every_release) {
   // Thousands of reports between two polls: the driver ends where the last one left it,
   // and counts each release where it happened.
-  call(con, 0);
+  con.mouse_call(MOUSE_RESET);
   for (int i = 0; i < 5000; ++i)
     dev.mouse(i % 80, 3);
   dev.mouse(10, 4, 1).mouse(11, 4, 1).mouse(12, 4, 0).mouse(13, 5, 0).mouse(14, 6, 0);
   dev.mouse(20, 7, 1).mouse(21, 7, 0).mouse(30, 8, 0).mouse(31, 9, 0);
   con.wait_ticks(1);
-  const mouse_regs state = call(con, 3);
+  const mouse_regs state = con.mouse_call(MOUSE_GET_STATE);
   EXPECT_EQ(state.cx, 31 * 8);
   EXPECT_EQ(state.dx, 9 * 8);
-  const mouse_regs released = call(con, 6);
+  const mouse_regs released = con.mouse_call(MOUSE_GET_RELEASES);
   EXPECT_EQ(released.bx, 2);
   EXPECT_EQ(released.cx, 21 * 8);
   EXPECT_EQ(released.dx, 7 * 8);
@@ -268,86 +262,86 @@ TEST_F(console_fixture, mouse_motion_while_nobody_asks_keeps_every_release) {
 
 TEST_F(console_fixture, mouse_reset_tells_whether_there_is_a_driver) {
   EXPECT_EQ(con.mouse_present(), 0);
-  EXPECT_NE(call(con, 0).ax, 0);
+  EXPECT_NE(con.mouse_call(MOUSE_RESET).ax, 0);
   EXPECT_NE(con.mouse_present(), 0);
 
   scripted_device none({.tall_display = true, .mouse = false});
   console c(none);
-  EXPECT_EQ(call(c, 0).ax, 0);
+  EXPECT_EQ(c.mouse_call(MOUSE_RESET).ax, 0);
   EXPECT_EQ(c.mouse_present(), 0);
-  EXPECT_EQ(call(c, 3).bx, 0);
+  EXPECT_EQ(c.mouse_call(MOUSE_GET_STATE).bx, 0);
 }
 
 TEST_F(console_fixture, mouse_position_is_in_eighths_of_a_cell_and_kept_in_range) {
-  call(con, 0);
+  con.mouse_call(MOUSE_RESET);
   dev.mouse(10, 3);
-  mouse_regs s = call(con, 3);
+  mouse_regs s = con.mouse_call(MOUSE_GET_STATE);
   EXPECT_EQ(s.cx, 80);
   EXPECT_EQ(s.dx, 24);
 
-  call(con, 8, 0, 8, 341);  // rows 1 to 42: row 0 is out of reach
+  con.mouse_call(MOUSE_SET_Y_RANGE, 0, 8, 341);  // rows 1 to 42: row 0 is out of reach
   dev.mouse(10, 0);
-  EXPECT_EQ(call(con, 3).dx, 8);
-  call(con, 4, 0, 4, 4);  // placing is clamped as well
-  s = call(con, 3);
+  EXPECT_EQ(con.mouse_call(MOUSE_GET_STATE).dx, 8);
+  con.mouse_call(MOUSE_SET_POSITION, 0, 4, 4);  // placing is clamped as well
+  s = con.mouse_call(MOUSE_GET_STATE);
   EXPECT_EQ(s.cx, 4);
   EXPECT_EQ(s.dx, 8);
-  call(con, 7, 0, 24, 96);
+  con.mouse_call(MOUSE_SET_X_RANGE, 0, 24, 96);
   dev.mouse(79, 5);
-  EXPECT_EQ(call(con, 3).cx, 96);
+  EXPECT_EQ(con.mouse_call(MOUSE_GET_STATE).cx, 96);
 
-  call(con, 0);  // the reset gives back the whole screen
+  con.mouse_call(MOUSE_RESET);  // the reset gives back the whole screen
   dev.mouse(79, 24);
-  s = call(con, 3);
+  s = con.mouse_call(MOUSE_GET_STATE);
   EXPECT_EQ(s.cx, 79 * 8);
   EXPECT_EQ(s.dx, 24 * 8);
 }
 
 TEST_F(console_fixture, mouse_counts_left_releases_until_asked) {
-  call(con, 0);
+  con.mouse_call(MOUSE_RESET);
   dev.mouse(5, 5, 1).mouse(5, 5, 0).mouse(6, 5, 1).mouse(7, 6, 0).mouse(7, 6, 2);
-  const mouse_regs r = call(con, 6);
+  const mouse_regs r = con.mouse_call(MOUSE_GET_RELEASES);
   EXPECT_EQ(r.ax, 2);  // the right button is down now
   EXPECT_EQ(r.bx, 2);
   EXPECT_EQ(r.cx, 7 * 8);
   EXPECT_EQ(r.dx, 6 * 8);
-  EXPECT_EQ(call(con, 6).bx, 0);
-  EXPECT_EQ(call(con, 3).bx, 2);
+  EXPECT_EQ(con.mouse_call(MOUSE_GET_RELEASES).bx, 0);
+  EXPECT_EQ(con.mouse_call(MOUSE_GET_STATE).bx, 2);
 }
 
 TEST_F(console_fixture, text_pointer_shows_at_zero_and_is_drawn_by_the_device) {
-  call(con, 0);
+  con.mouse_call(MOUSE_RESET);
   dev.mouse(3, 4);
-  call(con, 10, 0, 0x77FF, 0x7700);
-  call(con, 3);
+  con.mouse_call(MOUSE_SET_TEXT_POINTER, 0, 0x77FF, 0x7700);
+  con.mouse_call(MOUSE_GET_STATE);
   con.present();
   EXPECT_FALSE(dev.shown_pointer());  // hidden after the reset
-  call(con, 1);
+  con.mouse_call(MOUSE_SHOW_POINTER);
   con.present();
   ASSERT_TRUE(dev.shown_pointer());
   EXPECT_EQ(*dev.shown_pointer(), (pointer_overlay{4, 3, 0x77FF, 0x7700}));
   EXPECT_EQ(con.view().at(4, 3).attr, 0x07);  // the model's cell is untouched
-  call(con, 2);
-  call(con, 2);
-  call(con, 1);
+  con.mouse_call(MOUSE_HIDE_POINTER);
+  con.mouse_call(MOUSE_HIDE_POINTER);
+  con.mouse_call(MOUSE_SHOW_POINTER);
   con.present();
   EXPECT_FALSE(dev.shown_pointer());  // two hides need two shows
 }
 
 TEST_F(console_fixture, idle_mouse_polls_wait_but_a_poll_after_other_work_does_not) {
-  call(con, 0);
+  con.mouse_call(MOUSE_RESET);
   // A handful of idle polls never wait (the editor follows a release with four) ...
   for (int i = 0; i < 5; ++i)
-    call(con, 3);
+    con.mouse_call(MOUSE_GET_STATE);
   EXPECT_TRUE(dev.waits().empty());
   // ... but a loop that keeps finding nothing soon does.
   for (int i = 0; i < 100; ++i)
-    call(con, 3);
+    con.mouse_call(MOUSE_GET_STATE);
   EXPECT_FALSE(dev.waits().empty());
   const std::size_t waits = dev.waits().size();
   for (int i = 0; i < 100; ++i) {
     con.set_cursor(1, 1);
-    call(con, 3);
+    con.mouse_call(MOUSE_GET_STATE);
   }
   EXPECT_EQ(dev.waits().size(), waits);
 }

@@ -117,6 +117,15 @@ TEST(main_cycle, a_new_pattern_asks_before_it_overwrites) {
   EXPECT_EQ(r.dev.bells(), 1);
 }
 
+TEST(main_cycle, a_key_typed_while_drawing_waits_for_the_play_menu) {
+  program_rig r;
+  r.keys("2x").click(30, 30).right_click();
+  r.keys("1").later("n");
+  EXPECT_EQ(r.run(), 0);
+  EXPECT_EQ(r.dev.bells(), 1);  // the "x", refused by the play menu
+  EXPECT_EQ(r.kit.open_count(), 0u);
+}
+
 TEST(main_cycle, instructions_then_terminate) {
   program_rig r;
   r.keys("4").later(" ").later(" ").later(" ").keys("5");

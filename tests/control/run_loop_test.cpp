@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/mouse_functions.h"
 #include "console/scripted_device.h"
 #include "tests/support/screen_text.h"
 
@@ -125,8 +126,7 @@ TEST(run_loop, mouse_buttons_are_compared_as_a_whole_word) {
     SCOPED_TRACE(r.buttons);
     rig t;
     t.blinker();
-    mouse_regs reset{0};
-    t.con.mouse_call(reset);
+    t.con.mouse_call(MOUSE_RESET);
     t.dev.mouse(5, 5, r.buttons).key('>').at_tick(15).key('q');
     const run_state run = run_colony(t.con, t.col);
     EXPECT_EQ(run.generation, r.stops ? 1u : 2u);

@@ -29,7 +29,7 @@ struct menu_rig : testing::headless_program {
   }
   // The menu's answer, or the exit status when the program ends in it.
   struct outcome {
-    std::optional<int> choice;
+    std::optional<menu_choice> choice;
     std::optional<int> status;
   };
   outcome run() {
@@ -112,7 +112,7 @@ TEST(main_menu, create_leaves_the_title_screen_and_marks_the_list_stale) {
   r.ctx.catalogue.list_stale = false;
   const screen before = r.con.view();
   r.dev.key('2');
-  EXPECT_EQ(r.run().choice, 2);
+  EXPECT_EQ(r.run().choice, menu_choice::create_game);
   EXPECT_TRUE(r.ctx.catalogue.list_stale);
   EXPECT_EQ(r.con.view(), before);
   EXPECT_EQ(r.kit.open_count(), 0u);
@@ -134,7 +134,13 @@ TEST(main_menu, the_instructions_come_back_to_a_complete_menu_without_the_title)
 }
 
 TEST(main_menu, load_and_edit_read_the_picked_file_into_the_grid) {
-  for (const char key : {'1', '3'}) {
+  struct choice_case {
+    char key;
+    menu_choice choice;
+  };
+  for (const choice_case c :
+       {choice_case{'1', menu_choice::load_game}, choice_case{'3', menu_choice::edit_game}}) {
+    const char key = c.key;
     SCOPED_TRACE(key);
     menu_rig r;
     // A blinker at screen row 10, columns 20 to 22, under a title of 7 characters.
@@ -142,7 +148,7 @@ TEST(main_menu, load_and_edit_read_the_picked_file_into_the_grid) {
     r.files.files["OTHER.ZOL"] = "C" + std::string(40, ' ');
     r.dev.key(static_cast<std::uint8_t>(key));
     r.click(5, 4);
-    EXPECT_EQ(r.run().choice, key - '0');
+    EXPECT_EQ(r.run().choice, c.choice);
     EXPECT_EQ(r.ctx.title_text, std::string(33, ' ') + "Blinker");
     EXPECT_EQ(r.col.live_count(), 3);
     EXPECT_EQ(r.con.view().lines(), 43);
@@ -192,17 +198,17 @@ TEST(main_menu, the_list_is_scanned_only_when_stale) {
     if (pick) dev.after(milliseconds(50)).mouse(5, 4, 1).after(milliseconds(50)).mouse(5, 4, 0);
     return main_menu(ctx);
   };
-  EXPECT_EQ(choose('1', true), 1);  // the first pick of the run scans
+  EXPECT_EQ(choose('1', true), menu_choice::load_game);  // the first pick of the run scans
   files.files["B.ZOL"] = "E" + std::string(40, ' ');
-  EXPECT_EQ(choose('1', true), 1);  // a Load after a Load uses the list it has
+  EXPECT_EQ(choose('1', true), menu_choice::load_game);  // a Load after a Load uses the list it has
   EXPECT_EQ(files.scans, 1);
   EXPECT_EQ(ctx.catalogue.pattern_count, 1u);
-  EXPECT_EQ(choose('2', false), 2);
-  EXPECT_EQ(choose('1', true), 1);  // after a Create it scans again
+  EXPECT_EQ(choose('2', false), menu_choice::create_game);
+  EXPECT_EQ(choose('1', true), menu_choice::load_game);  // after a Create it scans again
   EXPECT_EQ(files.scans, 2);
   EXPECT_EQ(ctx.catalogue.pattern_count, 2u);
-  EXPECT_EQ(choose('3', true), 3);  // after an Edit, too
-  EXPECT_EQ(choose('1', true), 1);
+  EXPECT_EQ(choose('3', true), menu_choice::edit_game);  // after an Edit, too
+  EXPECT_EQ(choose('1', true), menu_choice::load_game);
   EXPECT_EQ(files.scans, 3);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/mouse_functions.h"
 #include "console/scripted_device.h"
 #include "tests/support/screen_text.h"
 
@@ -179,8 +180,7 @@ TEST(picker, releases_before_the_list_appeared_do_not_pick) {
   list_rig r(numbered_names(5));
   // A click during the run before the list screen, counted by the driver.
   r.dev.mouse(0, 0, LEFT).mouse(0, 0, 0);
-  mouse_regs poll{3};
-  r.con.mouse_call(poll);
+  r.con.mouse_call(MOUSE_GET_STATE);
   r.mouse(5, 7);
   r.click(5, 7);
   EXPECT_EQ(r.pick(), "P003.ZOL");
