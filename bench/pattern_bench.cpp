@@ -13,9 +13,9 @@
 
 #include "colony/colony.h"
 #include "console/console.h"
-#include "console/scripted_device.h"
-#include "patterns/file_system.h"
 #include "patterns/pattern_file.h"
+#include "tests/doubles/memory_file_system.h"
+#include "tests/doubles/scripted_device.h"
 
 namespace {
 

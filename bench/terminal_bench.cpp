@@ -25,7 +25,7 @@
 
 #include "colony/colony.h"
 #include "console/console.h"
-#include "console/scripted_device.h"
+#include "tests/doubles/scripted_device.h"
 #include "tests/support/vterm_terminal.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/scripted_device.h"
 #include "kit/window.h"
+#include "tests/doubles/scripted_device.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/scripted_device.h"
+#include "tests/doubles/scripted_device.h"
 #include "tests/support/screen_text.h"
 
 namespace zolt {

@@ -17,11 +17,12 @@
 #include <vector>
 
 #include "colony/colony.h"
-#include "console/scripted_device.h"
 #include "convert/command.h"
 #include "convert/life_pattern.h"
 #include "convert/zol_bridge.h"
 #include "patterns/pattern_file.h"
+#include "tests/doubles/memory_file_system.h"
+#include "tests/doubles/scripted_device.h"
 
 namespace zolt::convert {
 namespace {

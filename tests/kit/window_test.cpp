@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/scripted_device.h"
+#include "tests/doubles/scripted_device.h"
 #include "tests/support/screen_text.h"
 
 namespace zolt {

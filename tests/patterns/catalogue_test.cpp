@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted_device.h"
+#include "tests/doubles/memory_file_system.h"
+#include "tests/doubles/scripted_device.h"
 #include "tests/support/screen_text.h"
 
 namespace zolt {

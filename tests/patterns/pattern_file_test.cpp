@@ -12,7 +12,8 @@
 #include <string>
 #include <utility>
 
-#include "console/scripted_device.h"
+#include "tests/doubles/memory_file_system.h"
+#include "tests/doubles/scripted_device.h"
 #include "tests/support/headless_program.h"
 
 namespace zolt {

@@ -8,10 +8,10 @@
 
 #include "colony/colony.h"
 #include "console/console.h"
-#include "console/scripted_device.h"
 #include "kit/window.h"
 #include "menus/play_context.h"
-#include "patterns/file_system.h"
+#include "tests/doubles/memory_file_system.h"
+#include "tests/doubles/scripted_device.h"
 
 namespace zolt::testing {
 
