@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "colony/cycle_setup.h"
 #include "tests/doubles/scripted_device.h"
 #include "tests/support/screen_text.h"
 
@@ -21,10 +22,7 @@ struct rig {
   colony col{con};
 
   explicit rig(int is_ega = 1) {
-    con.mode = display_mode::from_probe(static_cast<std::int16_t>(is_ega));
-    con.set_text_mode();
-    col.init_grid();
-    con.set_tall_mode();
+    prepare_cycle(con, col, static_cast<std::int16_t>(is_ega));
     con.clear_screen(0x11);
   }
   void blinker() {
