@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 
 namespace zolt {
 namespace {
@@ -36,40 +37,49 @@ bool is_blank(int c) {
 
 }  // namespace
 
-pattern_reader::pattern_reader(std::istream& in) : in_(in) {
-  in_.exceptions(std::ios::goodbit);  // a damaged file ends the reading, nothing more
-  const auto header = in_.get();
-  if (header == traits::eof()) {
-    done_ = true;
-    return;
-  }
-  header_ = traits::to_char_type(header);
-  ++taken_;
-  // Exactly TITLE_WIDTH characters, blanks and line ends included, as "%40c" takes them.
-  while (!title_whole()) {
-    const auto c = in_.get();
-    if (c == traits::eof()) {
+pattern_reader::pattern_reader(std::istream& in) : in_(in.rdbuf()) {
+  // The stream's buffer is read directly: a sentry for each of the thousands of characters
+  // of a full grid cost more than the rest of the load. A buffer that throws is a damaged
+  // file, and the reading ends there, as the stream would have ended it.
+  try {
+    const int header = in_ ? in_->sbumpc() : traits::eof();
+    if (header == traits::eof()) {
       done_ = true;
-      stopped_at_ = taken_;
       return;
     }
+    header_ = traits::to_char_type(header);
     ++taken_;
-    title_ += traits::to_char_type(c);
+    // Exactly TITLE_WIDTH characters, blanks and line ends included, as "%40c" takes them.
+    while (!title_whole()) {
+      const int c = in_->sbumpc();
+      if (c == traits::eof()) break;
+      ++taken_;
+      title_ += traits::to_char_type(c);
+    }
+  } catch (const std::exception&) {
+  }
+  if (!title_whole()) {
+    done_ = true;
+    stopped_at_ = taken_;
   }
 }
 
+int pattern_reader::peek() {
+  return in_->sgetc();
+}
+
 void pattern_reader::take() {
-  in_.get();
+  in_->sbumpc();
   ++taken_;
 }
 
 // Reads one number as "%2d" does: blanks skipped, then at most FIELD_WIDTH characters, an
 // optional sign and digits. False when no digit stands there.
 bool pattern_reader::read_field(int& value) {
-  auto c = in_.peek();
+  int c = peek();
   while (c != traits::eof() && is_blank(c)) {
     take();
-    c = in_.peek();
+    c = peek();
   }
   stopped_at_ = taken_;
   int width = FIELD_WIDTH;
@@ -77,14 +87,14 @@ bool pattern_reader::read_field(int& value) {
   if (c == '-' || c == '+') {
     take();
     --width;
-    c = in_.peek();
+    c = peek();
   }
   int digits = 0;
   value = 0;
   for (; width > 0 && c >= '0' && c <= '9'; --width, ++digits) {
     value = value * 10 + (c - '0');
     take();
-    c = in_.peek();
+    c = peek();
   }
   if (negative) value = -value;
   return digits > 0;
@@ -92,11 +102,12 @@ bool pattern_reader::read_field(int& value) {
 
 std::optional<pattern_record> pattern_reader::next() {
   pattern_record r;
-  if (done_ || !read_field(r.row) || !read_field(r.column)) {
-    done_ = true;
-    return std::nullopt;
+  try {
+    if (!done_ && read_field(r.row) && read_field(r.column)) return r;
+  } catch (const std::exception&) {
   }
-  return r;
+  done_ = true;
+  return std::nullopt;
 }
 
 pattern_writer::pattern_writer(bool tall, std::string_view title) {

@@ -34,7 +34,7 @@ struct pattern_record {
 class pattern_reader {
  public:
   // Reads the header and the title. A read error ends the file there, as its end would.
-  // REQUIRES: in outlives the reader.
+  // REQUIRES: in outlives the reader, and nothing else reads it meanwhile.
   explicit pattern_reader(std::istream& in);
 
   // The header character; none for an empty file.
@@ -52,9 +52,10 @@ class pattern_reader {
 
  private:
   bool read_field(int& value);
+  int peek();
   void take();
 
-  std::istream& in_;
+  std::streambuf* in_;
   std::optional<char> header_;
   std::string title_;
   std::size_t taken_ = 0;  // characters read so far
