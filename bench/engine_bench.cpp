@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "colony/colony.h"
+#include "colony/cycle_setup.h"
 #include "console/console.h"
-#include "console/scripted_device.h"
+#include "tests/doubles/scripted_device.h"
 
 namespace {
 
@@ -60,10 +61,7 @@ std::vector<pattern> make_glider() {
 class colony_world {
  public:
   colony_world() {
-    con_.mode = display_mode::from_probe(1);
-    con_.set_text_mode();
-    col_.init_grid();
-    con_.set_tall_mode();
+    prepare_cycle(con_, col_, 1);
     con_.clear_screen(0x11);
   }
   void plant(const pattern& p) {

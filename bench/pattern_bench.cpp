@@ -12,10 +12,11 @@
 #include <string>
 
 #include "colony/colony.h"
+#include "colony/cycle_setup.h"
 #include "console/console.h"
-#include "console/scripted_device.h"
-#include "patterns/file_system.h"
 #include "patterns/pattern_file.h"
+#include "tests/doubles/memory_file_system.h"
+#include "tests/doubles/scripted_device.h"
 
 namespace {
 
@@ -28,10 +29,7 @@ struct world {
   zolt::console con{dev};
   zolt::colony col{con};
   explicit world(bool full) {
-    con.mode = zolt::display_mode::from_probe(1);
-    con.set_text_mode();
-    col.init_grid();
-    con.set_tall_mode();
+    zolt::prepare_cycle(con, col, 1);
     con.clear_screen(0x11);
     if (!full) return;
     for (int r = 0; r <= 44; ++r)

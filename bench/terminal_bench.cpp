@@ -23,8 +23,9 @@
 #include <vector>
 
 #include "colony/colony.h"
+#include "colony/cycle_setup.h"
 #include "console/console.h"
-#include "console/scripted_device.h"
+#include "tests/doubles/scripted_device.h"
 #include "tests/support/vterm_terminal.h"
 #include "tests/support/zolt_on_a_terminal.h"
 
@@ -171,10 +172,8 @@ struct headless_run {
 headless_run run_headless(const cells& live, long limit, bool count_bytes) {
   zolt::scripted_device dev;
   zolt::console con(dev);
-  con.mode = zolt::display_mode::from_probe(1);
-  con.set_text_mode();
   zolt::colony col(con);
-  con.set_tall_mode();
+  zolt::prepare_cycle(con, col, 1);
   con.clear_screen(0x11);
   for (auto [r, c] : live)
     col.toggle_cell(static_cast<std::int16_t>(r + 2), static_cast<std::int16_t>(c + 1));

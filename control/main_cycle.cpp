@@ -1,5 +1,6 @@
 #include "control/main_cycle.h"
 
+#include "colony/cycle_setup.h"
 #include "control/run_loop.h"
 #include "editor/editor.h"
 #include "menus/main_menu.h"
@@ -30,10 +31,7 @@ int main_cycle(play_context& ctx) {
   console& con = ctx.con;
   colony& col = ctx.col;
   do {
-    con.mode = display_mode::from_probe(con.probe_display());
-    con.set_text_mode();
-    col.init_grid();
-    con.set_tall_mode();
+    prepare_cycle(con, col, con.probe_display());
     con.clear_screen(0x11);
     show_title(con);
     switch (main_menu(ctx)) {

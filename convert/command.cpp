@@ -1,14 +1,13 @@
 // zolt-convert's command line: parsing, the conversion it asks for, and its messages.
 #include "convert/command.h"
 
-#include "console/printable.h"
-
 #include <cstdio>
 #include <istream>
 #include <optional>
 #include <ostream>
 
 #include "console/printable.h"
+#include "convert/ascii.h"
 #include "convert/life_pattern.h"
 #include "convert/zol_bridge.h"
 
@@ -53,13 +52,6 @@ struct file_error {
   int line;
   std::string message;
 };
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::optional<format> format_named(std::string_view name) {
   const std::string n = lower(name);

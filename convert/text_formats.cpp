@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/printable.h"
+#include "convert/ascii.h"
 #include "convert/life_pattern.h"
 
 namespace zolt::convert {
@@ -86,13 +87,6 @@ bool take_symbol(std::string_view& s, std::string_view symbol) {
   s.remove_prefix(symbol.size());
   s = trim_left(s);
   return true;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 // Conway's Life, in the two notations RLE files use for it.

@@ -1,7 +1,6 @@
-// The ZOLT side of a conversion, done by the program's own pattern file code so that there
-// is one reader and one writer of the format: a pattern is planted in a colony with
-// toggle_cell and saved with write_pattern, and a file is read with load_pattern, each over
-// a console on a scripted device that nobody sees.
+// The ZOLT side of a conversion, done by the program's own pattern reader and writer
+// (patterns/pattern_format.h) so that there is one reader and one writer of the format; no
+// screen is involved.
 #pragma once
 
 #include <memory>

@@ -11,8 +11,8 @@
 
 #include "console/console.h"
 #include "console/keys.h"
-#include "console/scripted_device.h"
 #include "kit/window.h"
+#include "tests/doubles/scripted_device.h"
 
 namespace {
 

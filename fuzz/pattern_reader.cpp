@@ -9,10 +9,11 @@
 #include <string>
 
 #include "colony/colony.h"
+#include "colony/cycle_setup.h"
 #include "console/console.h"
-#include "console/scripted_device.h"
-#include "patterns/file_system.h"
 #include "patterns/pattern_file.h"
+#include "tests/doubles/memory_file_system.h"
+#include "tests/doubles/scripted_device.h"
 
 namespace {
 
@@ -31,10 +32,7 @@ struct stage {
   std::string title = "stale";
 
   stage(std::int16_t is_ega, bool mouse) : dev({.tall_display = is_ega != 0, .mouse = mouse}) {
-    con.mode = display_mode::from_probe(is_ega);
-    con.set_text_mode();
-    col.init_grid();
-    con.set_tall_mode();
+    prepare_cycle(con, col, is_ega);
     con.clear_screen(0x11);
   }
   void load(std::string bytes) {

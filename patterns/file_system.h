@@ -4,13 +4,9 @@
 // leaves the old file as it was.
 #pragma once
 
-#include <cstddef>
 #include <functional>
 #include <istream>
-#include <map>
 #include <memory>
-#include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,32 +64,6 @@ class posix_file_system : public file_system {
   // that is not there yet, and the link stays. FIFOs, devices and directories are refused.
   std::unique_ptr<file_replacement> replace(const std::string& name) override;
   std::vector<std::string> list_files(const std::function<bool(std::string_view)>& wanted) override;
-};
-
-// Files held in memory, for tests; faults can be switched on to make files fail.
-class memory_file_system : public file_system {
- public:
-  struct faults {
-    bool cannot_create = false;                  // replace answers nullptr
-    std::optional<std::size_t> disk_space = {};  // bytes a temporary takes before writes fail
-    bool commit_fails = false;                   // the final rename fails
-    std::set<std::string> unreadable = {};       // held, but may not be opened for reading
-  };
-
-  // Name to contents. A replacement in progress shows here as its temporary, ".<name>.<n>",
-  // which is removed or renamed when the replacement ends.
-  std::map<std::string, std::string> files;
-  faults fail;
-
-  std::unique_ptr<std::istream> open_for_reading(const std::string& name) override;
-  bool exists(const std::string& name) override { return files.count(name) != 0; }
-  // REQUIRES: the replacement ends before this file system does.
-  std::unique_ptr<file_replacement> replace(const std::string& name) override;
-  // Every file held counts as a regular one.
-  std::vector<std::string> list_files(const std::function<bool(std::string_view)>& wanted) override;
-
- private:
-  int temporaries_made_ = 0;
 };
 
 }  // namespace zolt

@@ -1,7 +1,6 @@
-// Pattern files, which keep a starting pattern with its title: a header character ('E' when
-// saved on the 43-line screen, 'C' otherwise), the title right-justified in 40 characters,
-// then one record for each live cell, its screen row and then its screen column, each in two
-// characters, with nothing between records and nothing after the last.
+// Saving the colony to a pattern file and loading one into it: what a save takes from the
+// grid and what a load does to the screen, the mouse and the grid. The file's layout is
+// pattern_format.h's.
 #pragma once
 
 #include <cstdint>
@@ -13,15 +12,14 @@
 #include "colony/colony.h"
 #include "console/console.h"
 #include "patterns/file_system.h"
+#include "patterns/pattern_format.h"
 
 namespace zolt {
 
-inline constexpr int TITLE_WIDTH = 40;
-
-// Writes the header ('E' when is_ega), the title (cut to TITLE_WIDTH) and the live cells of
-// grid rows 0 to row_limit and columns 0 to 80 in row-major order, then commits the file.
-// True only when every byte was written and the commit succeeded. Takes the file over: it is
-// committed or discarded by the time this returns; nullptr gives false.
+// Writes the header (TALL_HEADER when is_ega), the title (cut to TITLE_WIDTH) and the live
+// cells of grid rows 0 to row_limit and columns 0 to 80 in row-major order, then commits the
+// file. True only when every byte was written and the commit succeeded. Takes the file over:
+// it is committed or discarded by the time this returns; nullptr gives false.
 bool write_pattern(std::unique_ptr<file_replacement> file, const colony& col, std::int16_t is_ega,
                    std::string_view title);
 

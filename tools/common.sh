@@ -1,4 +1,4 @@
-# Shared by tools/play and tools/test: installs what the build needs, then configures and
+# Shared by the scripts in tools/: installs what the build needs, then configures and
 # builds ZOLT in build/ (or $ZOLT_BUILD_DIR).
 set -euo pipefail
 

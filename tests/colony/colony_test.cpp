@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/scripted_device.h"
+#include "tests/doubles/scripted_device.h"
 #include "tests/support/headless_program.h"
 #include "tests/support/known_patterns.h"
 #include "tests/support/test_scale.h"

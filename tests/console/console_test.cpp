@@ -4,7 +4,7 @@
 
 #include "console/keys.h"
 #include "console/mouse_functions.h"
-#include "console/scripted_device.h"
+#include "tests/doubles/scripted_device.h"
 #include "tests/support/screen_text.h"
 
 namespace zolt {

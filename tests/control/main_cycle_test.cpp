@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "console/scripted_device.h"
+#include "tests/doubles/scripted_device.h"
 #include "tests/support/headless_program.h"
 #include "tests/support/screen_text.h"
 

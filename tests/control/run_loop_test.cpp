@@ -4,8 +4,9 @@
 
 #include <string>
 
+#include "colony/cycle_setup.h"
 #include "console/mouse_functions.h"
-#include "console/scripted_device.h"
+#include "tests/doubles/scripted_device.h"
 #include "tests/support/screen_text.h"
 
 namespace zolt {
@@ -22,10 +23,7 @@ struct rig {
   colony col{con};
 
   explicit rig(int is_ega = 1) {
-    con.mode = display_mode::from_probe(static_cast<std::int16_t>(is_ega));
-    con.set_text_mode();
-    col.init_grid();
-    con.set_tall_mode();
+    prepare_cycle(con, col, static_cast<std::int16_t>(is_ega));
     con.clear_screen(0x11);
   }
   void blinker() {

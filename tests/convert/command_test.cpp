@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/zol_bridge.h"
+#include "tests/doubles/memory_file_system.h"
 
 namespace zolt::convert {
 namespace {

@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "colony/colony.h"
-#include "console/scripted_device.h"
+#include "colony/cycle_setup.h"
 #include "convert/command.h"
 #include "convert/life_pattern.h"
 #include "convert/zol_bridge.h"
 #include "patterns/pattern_file.h"
+#include "tests/doubles/memory_file_system.h"
+#include "tests/doubles/scripted_device.h"
 
 namespace zolt::convert {
 namespace {
@@ -52,10 +54,7 @@ using cell_set = std::set<std::pair<int, int>>;
 struct played_pattern {
   explicit played_pattern(const std::string& bytes)
       : dev(scripted_device::options{.tall_display = bytes.front() == 'E', .mouse = false}) {
-    con.mode = display_mode::from_probe(bytes.front() == 'E' ? 1 : 0);
-    con.set_text_mode();
-    col.init_grid();
-    con.set_tall_mode();
+    prepare_cycle(con, col, bytes.front() == 'E' ? 1 : 0);
     load_pattern(con, col, std::make_unique<std::istringstream>(bytes), title);
   }
   cell_set live() const {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/keys.h"
-#include "console/scripted_device.h"
+#include "tests/doubles/scripted_device.h"
 #include "tests/support/screen_text.h"
 
 namespace zolt {

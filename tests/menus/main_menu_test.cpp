@@ -6,8 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "console/scripted_device.h"
 #include "menus/title_pages.h"
+#include "tests/doubles/memory_file_system.h"
+#include "tests/doubles/scripted_device.h"
 #include "tests/support/headless_program.h"
 #include "tests/support/screen_text.h"
 

@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/scripted_device.h"
+#include "tests/doubles/memory_file_system.h"
+#include "tests/doubles/scripted_device.h"
 #include "tests/support/headless_program.h"
 #include "tests/support/screen_text.h"
 

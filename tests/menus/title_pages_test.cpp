@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "console/scripted_device.h"
+#include "tests/doubles/scripted_device.h"
 #include "tests/support/screen_text.h"
 
 namespace zolt {

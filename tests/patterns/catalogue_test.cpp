@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "console/mouse_functions.h"
-#include "console/scripted_device.h"
+#include "tests/doubles/memory_file_system.h"
+#include "tests/doubles/scripted_device.h"
 #include "tests/support/screen_text.h"
 
 namespace zolt {

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted_device.h"
 #include "patterns/catalogue.h"
 #include "patterns/pattern_file.h"
+#include "tests/doubles/scripted_device.h"
 
 namespace zolt {
 namespace {

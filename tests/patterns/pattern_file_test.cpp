@@ -12,7 +12,9 @@
 #include <string>
 #include <utility>
 
-#include "console/scripted_device.h"
+#include "colony/cycle_setup.h"
+#include "tests/doubles/memory_file_system.h"
+#include "tests/doubles/scripted_device.h"
 #include "tests/support/headless_program.h"
 
 namespace zolt {
@@ -284,10 +286,8 @@ TEST(pattern_mouse, the_file_is_read_with_or_without_a_mouse_driver) {
     SCOPED_TRACE(mouse ? "driver" : "no driver");
     scripted_device dev(scripted_device::options{.mouse = mouse});
     console con(dev);
-    con.mode = display_mode::from_probe(1);
-    con.set_text_mode();
     colony col(con);
-    con.set_tall_mode();
+    prepare_cycle(con, col, 1);
     std::string title;
     load_pattern(con, col, std::make_unique<std::istringstream>(head('E', "m") + "0101"), title);
     EXPECT_EQ(con.mouse_present() != 0, mouse);

@@ -7,20 +7,18 @@
 #include <cstdint>
 
 #include "colony/colony.h"
+#include "colony/cycle_setup.h"
 #include "console/console.h"
-#include "console/scripted_device.h"
 #include "kit/window.h"
 #include "menus/play_context.h"
-#include "patterns/file_system.h"
+#include "tests/doubles/memory_file_system.h"
+#include "tests/doubles/scripted_device.h"
 
 namespace zolt::testing {
 
 // Sets up the display and an empty colony as the start of a main cycle does.
 inline void set_up_display(console& con, colony& col, int is_ega = 1) {
-  con.mode = display_mode::from_probe(static_cast<std::int16_t>(is_ega));
-  con.set_text_mode();
-  col.init_grid();
-  con.set_tall_mode();
+  prepare_cycle(con, col, static_cast<std::int16_t>(is_ega));
   con.clear_screen(0x11);
 }
 

@@ -1,4 +1,4 @@
-#include "console/scripted_device.h"
+#include "tests/doubles/scripted_device.h"
 
 #include <algorithm>
 

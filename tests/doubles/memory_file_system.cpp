@@ -1,0 +1,71 @@
+#include "tests/doubles/memory_file_system.h"
+
+#include <algorithm>
+#include <sstream>
+#include <utility>
+
+namespace zolt {
+namespace {
+
+class memory_replacement : public file_replacement {
+ public:
+  memory_replacement(memory_file_system& fs, std::string name, std::string temporary)
+      : fs_(fs), name_(std::move(name)), temporary_(std::move(temporary)) {
+    fs_.files[temporary_];
+  }
+  ~memory_replacement() override {
+    if (!done_) fs_.files.erase(temporary_);
+  }
+
+  bool write(std::string_view bytes) override {
+    if (failed_) return false;
+    std::string& contents = fs_.files[temporary_];
+    std::size_t room = bytes.size();
+    if (fs_.fail.disk_space)
+      room = *fs_.fail.disk_space > contents.size() ? *fs_.fail.disk_space - contents.size() : 0;
+    contents.append(bytes.substr(0, std::min(room, bytes.size())));
+    failed_ = room < bytes.size();
+    return !failed_;
+  }
+
+  bool commit() override {
+    done_ = true;
+    if (failed_ || fs_.fail.commit_fails) {
+      fs_.files.erase(temporary_);
+      return false;
+    }
+    fs_.files[name_] = std::move(fs_.files[temporary_]);
+    fs_.files.erase(temporary_);
+    return true;
+  }
+
+ private:
+  memory_file_system& fs_;
+  std::string name_, temporary_;
+  bool failed_ = false;
+  bool done_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<std::istream> memory_file_system::open_for_reading(const std::string& name) {
+  const auto it = files.find(name);
+  if (it == files.end() || fail.unreadable.count(name) != 0) return nullptr;
+  return std::make_unique<std::istringstream>(it->second);
+}
+
+std::unique_ptr<file_replacement> memory_file_system::replace(const std::string& name) {
+  if (fail.cannot_create) return nullptr;
+  return std::make_unique<memory_replacement>(
+      *this, name, "." + name + "." + std::to_string(++temporaries_made_));
+}
+
+std::vector<std::string> memory_file_system::list_files(
+    const std::function<bool(std::string_view)>& wanted) {
+  std::vector<std::string> names;
+  for (const auto& entry : files)
+    if (wanted(entry.first)) names.push_back(entry.first);
+  return names;
+}
+
+}  // namespace zolt
