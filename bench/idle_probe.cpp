@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/mouse_driver.h"
+#include "console/mouse_functions.h"
 #include "terminal/terminal_device.h"
 
 namespace {
@@ -27,19 +27,14 @@ constexpr int NO_MOUSE = 4;
 }
 
 int poll_mouse(zolt::console& con) {
-  zolt::mouse_regs reset{0};
-  con.mouse_call(reset);
   // Without a driver the calls return at once and this loop would only spin.
-  if (reset.ax == 0) return NO_MOUSE;
+  if (con.mouse_call(zolt::MOUSE_RESET).ax == 0) return NO_MOUSE;
   while (true) {
-    zolt::mouse_regs state{3};
-    con.mouse_call(state);
-    zolt::mouse_regs released{6, 0};
-    con.mouse_call(released);
+    const zolt::mouse_regs state = con.mouse_call(zolt::MOUSE_GET_STATE);
+    const zolt::mouse_regs released = con.mouse_call(zolt::MOUSE_GET_RELEASES, 0);
     // A left click marks the cell under the pointer, as the editor plants one there.
-    if ((state.bx & 1) != 0 || released.bx != 0) {
-      con.set_cursor(state.dx / zolt::mouse_driver::UNITS_PER_CELL,
-                     state.cx / zolt::mouse_driver::UNITS_PER_CELL);
+    if ((state.bx & zolt::MOUSE_LEFT) != 0 || released.bx != 0) {
+      con.set_cursor(state.dx / zolt::MOUSE_UNITS_PER_CELL, state.cx / zolt::MOUSE_UNITS_PER_CELL);
       con.put_char('*');
     }
   }

@@ -75,9 +75,8 @@ void colony::draw(int row, int col, char ch) {
 }
 
 void colony::toggle_cell(std::int16_t row, std::int16_t column) {
-  // The dead border (row row_limit + 1, column 81) is refused too: a cell planted there
-  // would never be evaluated, so it would live for ever and keep live_count above 0.
-  if (row < 0 || row > row_limit() || column < 0 || column > LAST_GRID_COLUMN) return;
+  // The dead border is refused too: a cell planted there would keep live_count above 0.
+  if (!can_toggle(row, column, row_limit())) return;
   extend_bounds(column, row);
   const bool alive = alive_[row + 1][column + 1];
   set_alive(row, column, !alive);

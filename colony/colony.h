@@ -38,6 +38,11 @@ constexpr int screen_col(int grid_col) {
 constexpr int last_colony_line(int row_limit) {
   return screen_line(row_limit);
 }
+// The cells toggle_cell takes: rows 0 to row_limit, columns 0 to LAST_GRID_COLUMN. A cell on
+// the dead border would never be evaluated, so it would live for ever.
+constexpr bool can_toggle(int row, int column, int row_limit) {
+  return row >= 0 && row <= row_limit && column >= 0 && column <= LAST_GRID_COLUMN;
+}
 
 inline constexpr std::uint16_t CELL_ALIVE = 0;
 inline constexpr std::uint16_t CELL_DEAD = 1;

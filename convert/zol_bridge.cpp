@@ -8,17 +8,13 @@
 #include <string>
 #include <utility>
 
+#include "colony/colony.h"
 #include "console/console.h"
 #include "console/printable.h"
 #include "patterns/pattern_format.h"
 
 namespace zolt::convert {
 namespace {
-
-// A grid cell lies this far below and right of its screen position (see colony.h).
-constexpr int ROW_OFFSET = 2;
-constexpr int COL_OFFSET = 1;
-constexpr int LAST_GRID_COLUMN = 80;  // column 81 is the dead border
 
 std::string plural(int n, const char* word) {
   return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
@@ -84,9 +80,9 @@ zol_pattern read_zol(std::string_view bytes) {
   const int row_limit = display_mode::from_probe(header == TALL_HEADER ? 1 : 0).row_limit;
   std::set<std::pair<int, int>> alive;
   while (const std::optional<pattern_record> r = reader.next()) {
-    const int row = r->row + ROW_OFFSET;
-    const int column = r->column + COL_OFFSET;
-    if (row < 0 || row > row_limit || column < 0 || column > LAST_GRID_COLUMN) continue;
+    const int row = grid_row(r->row);
+    const int column = grid_col(r->column);
+    if (!can_toggle(row, column, row_limit)) continue;
     if (!alive.insert({row, column}).second) alive.erase({row, column});
   }
   const std::size_t stop = reader.stopped_at();
@@ -112,7 +108,7 @@ zol_pattern read_zol(std::string_view bytes) {
     p.cells.push_back({row - top, column - left});
   p.rows = bottom - top + 1;
   p.columns = right - left + 1;
-  result.top_left = {top - ROW_OFFSET, left - COL_OFFSET};
+  result.top_left = {screen_line(top), screen_col(left)};
   return result;
 }
 

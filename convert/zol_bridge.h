@@ -7,19 +7,21 @@
 #include <optional>
 #include <string_view>
 
+#include "colony/colony.h"
+#include "console/screen.h"
 #include "convert/life_pattern.h"
 #include "patterns/file_system.h"
 
 namespace zolt::convert {
 
-inline constexpr int SCREEN_COLUMNS = 80;
+inline constexpr int SCREEN_COLUMNS = screen::COLUMNS;
 // The program's save dialog takes titles of up to 39 characters.
 inline constexpr std::size_t SAVED_TITLE_LENGTH = 39;
 
 // The screen rows a pattern can use on a screen of 25 or 43 lines: 1 to visible_rows(lines),
-// row 0 being the status line.
+// row 0 being the status line. A screen of n lines has row_limit n + 1.
 constexpr int visible_rows(int lines) {
-  return lines - 1;
+  return last_colony_line(lines + 1);
 }
 
 struct screen_position {

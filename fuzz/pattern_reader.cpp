@@ -59,7 +59,8 @@ void check_colony(const stage& s) {
   const screen& view = s.con.view();
   for (int line = 0; line < view.lines(); ++line)
     for (int c = 0; c < screen::COLUMNS; ++c)
-      check((view.at(line, c).ch == '*') == (col.at(line + 2, c + 1).state == CELL_ALIVE));
+      check((view.at(line, c).ch == '*') ==
+            (col.at(grid_row(line), grid_col(c)).state == CELL_ALIVE));
   check(s.title.size() <= static_cast<std::size_t>(TITLE_WIDTH));
 }
 

@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
+#include "console/mouse_functions.h"
+
 namespace zolt {
 namespace {
-
-// A record names the cell's screen position, which lies ROW_OFFSET and COL_OFFSET short of
-// its grid position.
-constexpr int ROW_OFFSET = 2;
-constexpr int COL_OFFSET = 1;
-constexpr int LAST_COLUMN = 80;  // column 81 is the dead border, never evaluated
 
 // A 43-line pattern loaded on 25 lines: rows beyond REDUCE_ABOVE move up by ROW_REDUCTION.
 constexpr int REDUCE_ABOVE = 10;
@@ -25,20 +21,16 @@ bool write_pattern(std::unique_ptr<file_replacement> file, const colony& col, st
   pattern_writer out(is_ega != 0, title);
   const int last_row = std::min<int>(col.row_limit(), colony::GRID_ROWS - 1);
   for (int row = 0; row <= last_row; ++row)
-    for (int column = 0; column <= LAST_COLUMN; ++column)
-      if (col.at(row, column).state == CELL_ALIVE) out.add({row - ROW_OFFSET, column - COL_OFFSET});
+    for (int column = 0; column <= LAST_GRID_COLUMN; ++column)
+      if (col.at(row, column).state == CELL_ALIVE) out.add({screen_line(row), screen_col(column)});
   return out.write_to(std::move(file));
 }
 
 void load_pattern(console& con, colony& col, std::unique_ptr<std::istream> file,
                   std::string& title_text) {
   con.clear_screen(CLEAR_ATTR);
-  mouse_regs reset{};  // function 0
-  con.mouse_call(reset);
-  if (reset.ax != 0) {
-    mouse_regs pointer{10, 0, 0x77FF, 0x7700};  // software text pointer
-    con.mouse_call(pointer);
-  }
+  if (con.mouse_call(MOUSE_RESET).ax != 0)
+    con.mouse_call(MOUSE_SET_TEXT_POINTER, 0, POINTER_SCREEN_MASK, POINTER_CURSOR_MASK);
 
   title_text.clear();
   if (!file) return;
@@ -47,8 +39,8 @@ void load_pattern(console& con, colony& col, std::unique_ptr<std::istream> file,
   const bool reduce = reader.header() == TALL_HEADER && con.mode.is_ega == 0;
   while (std::optional<pattern_record> r = reader.next()) {
     if (reduce && r->row > REDUCE_ABOVE) r->row -= ROW_REDUCTION;
-    col.toggle_cell(static_cast<std::int16_t>(r->row + ROW_OFFSET),
-                    static_cast<std::int16_t>(r->column + COL_OFFSET));
+    col.toggle_cell(static_cast<std::int16_t>(grid_row(r->row)),
+                    static_cast<std::int16_t>(grid_col(r->column)));
   }
 }
 

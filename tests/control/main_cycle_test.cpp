@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "console/keys.h"
 #include "tests/doubles/scripted_device.h"
 #include "tests/support/headless_program.h"
 #include "tests/support/screen_text.h"
@@ -162,7 +163,7 @@ TEST(main_cycle, without_a_mouse_create_runs_the_empty_grid_and_load_uses_the_ke
   r.files.files["B.ZOL"] = "C" + std::string(39, ' ') + "B" + "0510";
   r.keys("2").later("y");
   r.keys("1");
-  r.dev.special_key(0x50);  // Down
+  r.dev.special_key(SCAN_DOWN);
   r.keys("\rx");
   EXPECT_EQ(r.run(), std::nullopt);
   // B was loaded and ran one generation (its single cell died) on the 25-line screen.

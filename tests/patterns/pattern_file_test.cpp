@@ -67,7 +67,7 @@ struct pattern_fixture : ::testing::Test {
   void expect_screen_shows_grid() const {
     for (int line = 0; line < con.view().lines(); ++line)
       for (int c = 0; c < screen::COLUMNS; ++c) {
-        const bool alive = col.at(line + 2, c + 1).state == CELL_ALIVE;
+        const bool alive = col.at(grid_row(line), grid_col(c)).state == CELL_ALIVE;
         ASSERT_EQ(con.view().at(line, c).ch, alive ? '*' : ' ') << "line " << line << " col " << c;
       }
   }
