@@ -81,7 +81,7 @@ void console::wait_ticks(std::int32_t n) {
 // Keyboard ---------------------------------------------------------------------------------
 
 void console::control_break() {
-  // DOS ends a program whose console read meets Ctrl-C; 130 is how a shell reports that.
+  // 130 is how a shell reports a program ended by Ctrl-C.
   throw program_exit{130};
 }
 
@@ -90,9 +90,7 @@ std::int16_t console::key_waiting() {
   take_input();
   present_now_and_then();
   if (pending_scan_) return 0xFF;
-  if (keys_.empty()) return 0;
-  if (keys_.front().ch == KEY_CTRL_C) control_break();
-  return 0xFF;
+  return keys_.empty() ? 0 : 0xFF;
 }
 
 key_event console::next_key() {
@@ -115,7 +113,6 @@ std::uint8_t console::read_key_echo() {
     pending_scan_.reset();
   } else {
     const key_event k = next_key();
-    if (k.ch == KEY_CTRL_C) control_break();
     if (k.ch == 0) pending_scan_ = k.scan;
     ch = k.ch;
   }
@@ -252,9 +249,11 @@ void console::absorb(std::vector<input_event>& events) {
   bool refused = false;
   for (const input_event& e : events) {
     if (const auto* k = std::get_if<key_event>(&e)) {
-      // The keyboard buffer is full: the key is refused. Ctrl-C always gets in, since it
-      // is how the user ends the program.
-      if (keys_.size() >= KEY_BUFFER_SIZE && k->ch != KEY_CTRL_C) {
+      // Ctrl-C ends the program the moment it arrives, whatever the program is doing or
+      // waiting for: in a terminal it is the way out that every user knows.
+      if (k->ch == KEY_CTRL_C) control_break();
+      // The keyboard buffer is full: the key is refused.
+      if (keys_.size() >= KEY_BUFFER_SIZE) {
         refused = true;
         continue;
       }

@@ -61,14 +61,18 @@ class console {
   // arrives meanwhile is kept.
   void wait_ticks(std::int32_t n);
 
-  // DOS console input. Each ends the program with status 130 when it meets Ctrl-C.
-  // Nonzero when a keystroke is pending; consumes nothing.
+  // Keyboard input. Ctrl-C never reaches a reader: the console ends the program with status
+  // 130 as soon as it sees one come in.
+  // DOS console input. Nonzero when a keystroke is pending; consumes nothing.
   std::int16_t key_waiting();
   // Waits for a keystroke and echoes it at the cursor; a key without a character gives 0,
   // and the next call gives its scan code.
   std::uint8_t read_key_echo();
   // Reads and drops one pending keystroke (echoed), if there is one.
   void discard_key();
+  // Whether a keystroke has come in, as far as the latest look at the input saw: for loops
+  // that poll the mouse, which takes the input in, without disturbing their rhythm.
+  bool key_in_buffer() const { return !keys_.empty(); }
   // BIOS keyboard read: waits for a keystroke, no echo; 0 for a key without a character.
   std::uint8_t read_key();
   // The same read giving the whole keystroke, its scan code too, for line input that

@@ -11,10 +11,11 @@ namespace zolt {
 
 namespace {
 
-// Drawing, then the play menu, which returns when the user chooses to play. Without a
-// mouse there is no drawing and no menu: the grid runs as it is.
+// Drawing, with the mouse or the keys, then the play menu, which returns when the user
+// chooses to play.
 void edit_and_play(play_context& ctx, bool new_game) {
-  if (edit_pattern(ctx.con, ctx.col, new_game)) play_menu(ctx, new_game);
+  edit_pattern(ctx.con, ctx.col, new_game);
+  play_menu(ctx, new_game);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Fuzzes the window kit's line input. Input: the capacity, a flags byte, the window's row,
 // column, width and height, the cursor's row and column in it, then the keys (0xE0 makes the
-// next byte the scan code of a key without a character). The text read must be what the
-// keys spell within the capacity, the echo must show it, nothing outside the window may
+// next byte the scan code of a key without a character; Ctrl-C is left out). The text read must be
+// what the keys spell within the capacity, the echo must show it, nothing outside the window may
 // change, and closing the window must give back the screen as it was.
 #include <algorithm>
 #include <chrono>
@@ -75,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = HEADER; i < size; ++i) {
     key_event k{data[i], 0};
     if (data[i] == EXTENDED && i + 1 < size) k = {0, data[++i]};
+    // Ctrl-C ends the program where it is typed; the line input never sees it.
+    if (k.ch == zolt::KEY_CTRL_C) continue;
     if (k.ch == 0) {
       dev.special_key(k.scan);
     } else {
@@ -94,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     } else if (key == zolt::KEY_BACKSPACE || key == zolt::KEY_DEL) {
       if (!want.text.empty()) want.text.pop_back();
-    } else if (key == zolt::KEY_CTRL_X || key == zolt::KEY_CTRL_U || key == zolt::KEY_CTRL_C) {
+    } else if (key == zolt::KEY_CTRL_X || key == zolt::KEY_CTRL_U) {
       want.text.clear();
     }
   }

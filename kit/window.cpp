@@ -306,7 +306,7 @@ std::string wn_gets(window& w, std::size_t capacity) {
       if (text.empty()) continue;
       if (text.size() <= echo_room) unecho(*s);
       text.pop_back();
-    } else if (key == KEY_CTRL_X || key == KEY_CTRL_U || key == KEY_CTRL_C) {
+    } else if (key == KEY_CTRL_X || key == KEY_CTRL_U) {
       for (std::size_t shown = std::min(text.size(), echo_room); shown > 0; --shown)
         unecho(*s);
       text.clear();

@@ -16,8 +16,9 @@ window open_menu(window_kit& kit) {
 }
 
 // Keys 1 and 3: the user picks a pattern file on the list screen, which is read into the
-// grid. The list is scanned again only when it is stale.
-void pick_and_load(play_context& ctx, window& menu) {
+// grid. The list is scanned again only when it is stale. False when the user went back
+// from the list with Esc: the title is shown again, for the menu to be opened on it.
+bool pick_and_load(play_context& ctx, window& menu) {
   console& con = ctx.con;
   pattern_catalogue& cat = ctx.catalogue;
   wn_close(menu);
@@ -27,9 +28,14 @@ void pick_and_load(play_context& ctx, window& menu) {
   con.clear_screen(LIST_SCREEN_ATTR);
   draw_pattern_list(con, cat);
   con.set_cursor(26, 1);
-  const std::string picked_name = pick_pattern(con, cat, cat.pattern_count);
+  const std::optional<std::string> pick = pick_pattern(con, cat, cat.pattern_count);
   con.set_tall_mode();
   con.clear_screen(SCREEN_ATTR);
+  if (!pick) {
+    show_title(con);
+    return false;
+  }
+  const std::string& picked_name = *pick;
 
   std::unique_ptr<std::istream> file = ctx.files.open_for_reading(picked_name);
   if (!file) {
@@ -38,6 +44,7 @@ void pick_and_load(play_context& ctx, window& menu) {
     throw program_exit{1, "Error opening " + picked_name};
   }
   load_pattern(con, ctx.col, std::move(file), ctx.title_text);
+  return true;
 }
 
 }  // namespace
@@ -55,15 +62,19 @@ menu_choice main_menu(play_context& ctx) {
       wn_printf(menu, "%41s", "");
       switch (key) {
         case '1':
-          pick_and_load(ctx, menu);
-          return menu_choice::load_game;
+          if (pick_and_load(ctx, menu)) return menu_choice::load_game;
+          reopen = true;
+          break;
         case '2':
           // The editor may save a new pattern file: the list must be scanned again.
           ctx.catalogue.list_stale = true;
           wn_close(menu);
           return menu_choice::create_game;
         case '3':
-          pick_and_load(ctx, menu);
+          if (!pick_and_load(ctx, menu)) {
+            reopen = true;
+            break;
+          }
           ctx.catalogue.list_stale = true;
           return menu_choice::edit_game;
         case '4':

@@ -54,9 +54,17 @@ void play_menu(play_context& ctx, bool new_game) {
 void save_pattern(play_context& ctx, window& menu, bool new_game) {
   window dialog = ctx.kit.wn_open(0, 6, 14, 40, 7, 0x60, 0x04);
   wn_title(dialog, " Specify File Name ");
-  wn_locate(dialog, 2, 2);
-  wn_printf(dialog, "filename: ");
-  std::string file_name = wn_gets(dialog, NAME_CAPACITY);
+  std::string file_name;
+  while (true) {
+    wn_locate(dialog, 2, 2);
+    wn_printf(dialog, "filename: ");
+    file_name = wn_gets(dialog, NAME_CAPACITY);
+    // An empty name (or one of blanks) would be saved as a hidden ".ZOL", which the list
+    // never shows: the bell, and the field waits for a name. A name of blanks echoed only
+    // blanks, so the field is clear again.
+    if (file_name.find_first_not_of(' ') != std::string::npos) break;
+    ctx.con.ring_bell();
+  }
   wn_locate(dialog, 3, 2);
   wn_printf(dialog, "title: ");
   const std::string typed_title = wn_gets(dialog, TITLE_CAPACITY);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "console/keys.h"
 #include "console/mouse_functions.h"
@@ -58,8 +59,73 @@ void move_highlight(console& con, const pattern_catalogue& cat, std::size_t& cur
   con.set_cursor(PARKED_ROW, PARKED_COL);
 }
 
-// The highlight follows the pointer; a release of the left button confirms.
-std::size_t pick_with_mouse(console& con, const pattern_catalogue& cat, std::size_t n) {
+// What a key does on the list screen: the arrows move the highlight up and down within a
+// band, left and right to the same row of the next band (or its last name); Home and End go
+// to the first and the last name; Enter confirms and Esc goes back without a pick. An arrow
+// that cannot move is silent; any other key rings the bell.
+struct key_outcome {
+  enum class what { move, stay, refuse, confirm, back } action;
+  std::size_t next = 0;
+};
+
+key_outcome list_key(const key_event& key, std::size_t current, std::size_t n) {
+  using what = key_outcome::what;
+  if (key.ch == KEY_ENTER) return {what::confirm};
+  if (key.ch == KEY_ESC) return {what::back};
+  if (key.ch != 0) return {what::refuse};
+  std::size_t next = current;
+  const std::size_t row = current % BAND_ROWS;
+  const std::size_t band_start = current - row;
+  switch (key.scan) {
+    case SCAN_UP:
+      if (row > 0) next = current - 1;
+      break;
+    case SCAN_DOWN:
+      if (row + 1 < BAND_ROWS && current + 1 < n) next = current + 1;
+      break;
+    case SCAN_LEFT:
+      if (band_start > 0) next = current - BAND_ROWS;
+      break;
+    case SCAN_RIGHT:
+      if (band_start + BAND_ROWS < n) next = std::min(current + BAND_ROWS, n - 1);
+      break;
+    case SCAN_HOME:
+      next = 0;
+      break;
+    case SCAN_END:
+      if (n > 0) next = n - 1;
+      break;
+    default:
+      return {what::refuse};
+  }
+  return next == current ? key_outcome{what::stay} : key_outcome{what::move, next};
+}
+
+// Acts on a key; the pick when the key ends the choice (nullopt inside for Esc).
+std::optional<std::optional<std::size_t>> take_key(console& con, const pattern_catalogue& cat,
+                                                   std::size_t& current, std::size_t n) {
+  const key_outcome o = list_key(con.read_keystroke(), current, n);
+  switch (o.action) {
+    case key_outcome::what::confirm:
+      return std::optional<std::size_t>(current);
+    case key_outcome::what::back:
+      return std::optional<std::size_t>();
+    case key_outcome::what::move:
+      move_highlight(con, cat, current, o.next);
+      break;
+    case key_outcome::what::refuse:
+      con.ring_bell();
+      break;
+    case key_outcome::what::stay:
+      break;
+  }
+  return std::nullopt;
+}
+
+// The highlight follows the pointer whenever the pointer moves to another name, and the keys
+// whenever one moves it: whichever moved last. A release of the left button confirms.
+std::optional<std::size_t> pick_with_mouse(console& con, const pattern_catalogue& cat,
+                                           std::size_t n) {
   const int rows = static_cast<int>(std::min<std::size_t>(n, BAND_ROWS - 1));
   con.mouse_call(MOUSE_SET_Y_RANGE, 0, FIRST_NAME_ROW * MOUSE_UNITS_PER_CELL,
                  static_cast<std::uint16_t>((FIRST_NAME_ROW + rows) * MOUSE_UNITS_PER_CELL));
@@ -71,55 +137,35 @@ std::size_t pick_with_mouse(console& con, const pattern_catalogue& cat, std::siz
   con.mouse_call(MOUSE_GET_RELEASES, 0);
 
   std::size_t current = 0;
+  long pointed = -1;  // the name under the pointer when last looked at; -1 for none yet
   while (true) {
     const mouse_regs state = con.mouse_call(MOUSE_GET_STATE);
     const int band = band_of_column(state.cx / MOUSE_UNITS_PER_CELL);
+    long index = -2;  // off every name
     if (band >= 0) {
-      const long index =
+      index =
           static_cast<long>(BAND_ROWS) * band + state.dx / MOUSE_UNITS_PER_CELL - FIRST_NAME_ROW;
-      if (index >= 0 && static_cast<std::size_t>(index) < n &&
-          static_cast<std::size_t>(index) != current)
+      if (index < 0 || static_cast<std::size_t>(index) >= n) index = -2;
+    }
+    if (index != pointed) {
+      pointed = index;
+      if (index >= 0 && static_cast<std::size_t>(index) != current)
         move_highlight(con, cat, current, static_cast<std::size_t>(index));
     }
     if (con.mouse_call(MOUSE_GET_RELEASES, 0).bx != 0) return current;
+    // The polls above have taken in what was typed meanwhile.
+    if (con.key_in_buffer()) {
+      if (const auto picked = take_key(con, cat, current, n)) return *picked;
+    }
   }
 }
 
-// Without a mouse: the arrow keys move the highlight, up and down within a band, left and
-// right to the same row of the next band (or its last name); Enter confirms.
-std::size_t pick_with_keys(console& con, const pattern_catalogue& cat, std::size_t n) {
+// Without a mouse, the keys alone.
+std::optional<std::size_t> pick_with_keys(console& con, const pattern_catalogue& cat,
+                                          std::size_t n) {
   std::size_t current = 0;
   while (true) {
-    const key_event key = con.read_keystroke();
-    if (key.ch == KEY_ENTER) return current;
-    std::size_t next = current;
-    if (key.ch == 0 && n > 0) {
-      const std::size_t row = current % BAND_ROWS;
-      const std::size_t band_start = current - row;
-      switch (key.scan) {
-        case SCAN_UP:
-          if (row > 0) next = current - 1;
-          break;
-        case SCAN_DOWN:
-          if (row + 1 < BAND_ROWS && current + 1 < n) next = current + 1;
-          break;
-        case SCAN_LEFT:
-          if (band_start > 0) next = current - BAND_ROWS;
-          break;
-        case SCAN_RIGHT:
-          if (band_start + BAND_ROWS < n) next = std::min(current + BAND_ROWS, n - 1);
-          break;
-        default:
-          break;
-      }
-    }
-    if (next == current) {
-      const bool arrow = key.ch == 0 && (key.scan == SCAN_UP || key.scan == SCAN_DOWN ||
-                                         key.scan == SCAN_LEFT || key.scan == SCAN_RIGHT);
-      if (!arrow) con.ring_bell();
-      continue;
-    }
-    move_highlight(con, cat, current, next);
+    if (const auto picked = take_key(con, cat, current, n)) return *picked;
   }
 }
 
@@ -134,7 +180,9 @@ bool is_pattern_name(std::string_view name) {
 }
 
 std::size_t build_pattern_list(pattern_catalogue& cat, file_system& files) {
-  cat.pattern_list = files.list_files(is_pattern_name);
+  // Hidden files are left out, as the old directory search skipped them.
+  cat.pattern_list = files.list_files(
+      [](std::string_view name) { return !name.starts_with('.') && is_pattern_name(name); });
   // std::string compares as memcmp does: byte by byte as unsigned values, a name that
   // begins a longer one first.
   std::sort(cat.pattern_list.begin(), cat.pattern_list.end());
@@ -165,11 +213,13 @@ void draw_list_entry(console& con, std::size_t index, std::string_view name, std
         i < base.size() ? static_cast<std::uint8_t>(base[i]) : ' ', attr);
 }
 
-std::string pick_pattern(console& con, const pattern_catalogue& cat, std::size_t count) {
+std::optional<std::string> pick_pattern(console& con, const pattern_catalogue& cat,
+                                        std::size_t count) {
   const std::size_t n = std::min({count, cat.pattern_list.size(), LIST_CAPACITY});
-  const std::size_t picked =
+  const std::optional<std::size_t> picked =
       con.has_mouse_driver() ? pick_with_mouse(con, cat, n) : pick_with_keys(con, cat, n);
-  return n == 0 ? std::string() : cat.pattern_list[picked];
+  if (!picked) return std::nullopt;
+  return n == 0 ? std::string() : cat.pattern_list[*picked];
 }
 
 }  // namespace zolt

@@ -1,11 +1,13 @@
 // The pattern files of the current directory: the scan into a sorted list, the full-screen
 // list of up to 126 names in six bands, and the picker, in which the highlight follows the
-// mouse pointer and a release of the left button confirms. Without a mouse driver the
-// picker is worked with the arrow keys and Enter.
+// mouse pointer and a release of the left button confirms. The keys work it too, with a
+// mouse or without: the arrows, Home and End move the highlight, Enter confirms, Esc goes
+// back.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +37,8 @@ struct pattern_catalogue {
 // True for a pattern file's name: one that ends in ".zol", in any letter case.
 bool is_pattern_name(std::string_view name);
 
-// Scans the current directory for pattern files (regular files, or links to them) into
+// Scans the current directory for pattern files (regular files, or links to them, not
+// hidden ones, whose names begin with a dot) into
 // cat.pattern_list, whole names in unsigned byte order; returns their number. A directory
 // that cannot be read gives an empty list.
 std::size_t build_pattern_list(pattern_catalogue& cat, file_system& files);
@@ -50,8 +53,10 @@ void draw_pattern_list(console& con, const pattern_catalogue& cat);
 void draw_list_entry(console& con, std::size_t index, std::string_view name, std::uint8_t attr);
 
 // Lets the user choose among the first min(count, 126) names of the list, starting on the
-// first; returns the name highlighted when the choice was confirmed, or an empty name when
-// there is none.
-std::string pick_pattern(console& con, const pattern_catalogue& cat, std::size_t count);
+// first, with the mouse where there is one and with the keys in any case; returns the name
+// highlighted when the choice was confirmed (an empty name when there is none), or nullopt
+// when the user went back with Esc.
+std::optional<std::string> pick_pattern(console& con, const pattern_catalogue& cat,
+                                        std::size_t count);
 
 }  // namespace zolt

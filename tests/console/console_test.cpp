@@ -188,10 +188,10 @@ TEST_F(console_fixture, read_key_echo_echoes_and_splits_keys_without_a_character
 }
 
 TEST_F(console_fixture, read_key_is_silent_and_gives_zero_for_keys_without_a_character) {
-  dev.special_key(SCAN_DOWN).key(KEY_CTRL_C);
+  dev.special_key(SCAN_DOWN).key('a');
   const screen before = con.view();
   EXPECT_EQ(con.read_key(), 0);
-  EXPECT_EQ(con.read_key(), KEY_CTRL_C);  // the BIOS read takes Ctrl-C as a key
+  EXPECT_EQ(con.read_key(), 'a');
   EXPECT_EQ(con.view(), before);
 }
 
@@ -205,14 +205,23 @@ TEST_F(console_fixture, discard_key_drops_at_most_one_typed_ahead_key) {
   EXPECT_EQ(con.read_key_echo(), 'y');
 }
 
-TEST_F(console_fixture, ctrl_c_at_a_dos_read_ends_the_program) {
+// Whatever the program is doing when Ctrl-C comes in, reading keys or not, it ends with 130.
+TEST_F(console_fixture, ctrl_c_ends_the_program_wherever_it_comes_in) {
   using op = void (*)(console&);
-  const op ops[] = {[](console& c) { c.key_waiting(); }, [](console& c) { c.read_key_echo(); },
-                    [](console& c) { c.discard_key(); }};
+  const op ops[] = {[](console& c) { c.key_waiting(); },
+                    [](console& c) { c.read_key_echo(); },
+                    [](console& c) { c.discard_key(); },
+                    [](console& c) { c.read_key(); },
+                    [](console& c) { c.wait_ticks(2); },
+                    [](console& c) {
+                      c.mouse_call(MOUSE_RESET);
+                      while (true)
+                        c.mouse_call(MOUSE_GET_STATE);
+                    }};
   for (op f : ops) {
     scripted_device d;
     console c(d);
-    d.key(KEY_CTRL_C);
+    d.key('a').key(KEY_CTRL_C);
     try {
       f(c);
       ADD_FAILURE() << "Ctrl-C did not end the program";
@@ -226,18 +235,26 @@ TEST_F(console_fixture, the_keyboard_buffer_refuses_the_sixteenth_key_with_the_b
   // Twenty keys come at once, as a paste does or a key held down during a pause.
   for (char c : std::string("abcdefghijklmnopqrst"))
     dev.key(static_cast<std::uint8_t>(c));
-  dev.key(KEY_CTRL_C);
   con.wait_ticks(1);
   EXPECT_EQ(dev.bells(), 1);  // one bell for all that were refused at once
   std::string read;
   for (int i = 0; i < 15; ++i)
     read += static_cast<char>(con.read_key());
   EXPECT_EQ(read, "abcdefghijklmno");
-  // Ctrl-C got in over the full buffer, and room made later takes keys again.
-  EXPECT_EQ(con.read_key(), KEY_CTRL_C);
+  // Room made later takes keys again.
   dev.key('z');
   EXPECT_EQ(con.read_key(), 'z');
   EXPECT_EQ(dev.bells(), 1);
+  // A full buffer never keeps Ctrl-C out.
+  for (char c : std::string("abcdefghijklmnopqrst"))
+    dev.key(static_cast<std::uint8_t>(c));
+  dev.key(KEY_CTRL_C);
+  try {
+    con.wait_ticks(1);
+    ADD_FAILURE() << "Ctrl-C was refused";
+  } catch (const program_exit& e) {
+    EXPECT_EQ(e.status, 130);
+  }
 }
 
 // Mouse driver -----------------------------------------------------------------------------

@@ -60,11 +60,12 @@ struct program_rig : testing::headless_program {
 };
 
 // Create, draw a blinker, save it as BLINK (stored as BLINK.ZOL), play, stop it with a key,
-// run again, load it, run it and stop it.
+// run again, load it, run it and stop it. The stop key comes once the list is gone: keys
+// typed on the list screen are the list's.
 void typical_road(program_rig& r) {
   r.keys("2").click(20, 10).click(21, 10).click(22, 10).right_click();
   r.keys("2BLINK\rBlinker\r1x");
-  r.later("y").keys("1x").click(5, 4);
+  r.later("y").keys("1").click(5, 4).keys("x");
 }
 
 TEST(main_cycle, the_typical_road) {
@@ -118,12 +119,12 @@ TEST(main_cycle, a_new_pattern_asks_before_it_overwrites) {
   EXPECT_EQ(r.dev.bells(), 1);
 }
 
-TEST(main_cycle, a_key_typed_while_drawing_waits_for_the_play_menu) {
+TEST(main_cycle, a_key_typed_while_drawing_is_dropped) {
   program_rig r;
   r.keys("2x").click(30, 30).right_click();
   r.keys("1").later("n");
   EXPECT_EQ(r.run(), 0);
-  EXPECT_EQ(r.dev.bells(), 1);  // the "x", refused by the play menu
+  EXPECT_EQ(r.dev.bells(), 0);  // the "x" never reaches the play menu
   EXPECT_EQ(r.kit.open_count(), 0u);
 }
 
@@ -157,11 +158,13 @@ TEST(main_cycle, a_pattern_saved_while_creating_is_listed_at_the_next_load) {
   EXPECT_EQ(r.shown_row(41), "     This colony has died out.");
 }
 
-TEST(main_cycle, without_a_mouse_create_runs_the_empty_grid_and_load_uses_the_keys) {
+// Without a mouse the keys draw: Enter ends drawing at once and the play menu runs the
+// empty grid, which has died out; then Load is worked with the keys.
+TEST(main_cycle, without_a_mouse_create_draws_with_the_keys_and_load_uses_them) {
   program_rig r({.tall_display = false, .mouse = false});
   r.files.files["A.ZOL"] = "C" + std::string(40, ' ');
   r.files.files["B.ZOL"] = "C" + std::string(39, ' ') + "B" + "0510";
-  r.keys("2").later("y");
+  r.keys("2\r1").later("y");
   r.keys("1");
   r.dev.special_key(SCAN_DOWN);
   r.keys("\rx");

@@ -207,17 +207,17 @@ TEST_P(every_terminal, shows_the_menus_and_the_list_screen_and_takes_the_mouse) 
     expect_colour(t, 8, 11, 0x70);
     t.send("3");
   } else {
-    // Without a mouse there is nothing to draw with: Create runs the empty colony at once.
-    ASSERT_TRUE(z.main_menu());
-    t.send("2");
+    // Without a mouse the keys draw: the cursor starts on line 1, column 0, in the
+    // pointer's colours; Space flips the cell under it and Enter ends drawing.
+    ASSERT_TRUE(z.create()) << t.screen_text();
+    t.send("\x1b[C \x1b[C");
     ASSERT_TRUE(t.wait_for(
-        [&](const vterm_terminal& v) {
-          return text_at(v, 0, 70, 4) == "Gen." &&
-                 v.row_text(last_line).find("Would you like to run ZOLT again?") == 5;
-        },
+        [](const vterm_terminal& v) { return v.cell(1, 1).ch == U'*' && v.cell(1, 2).bg == 3; },
         running_zolt::WAIT))
         << t.screen_text();
-    t.send("n");
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for_text("1. Play Game", running_zolt::WAIT)) << t.screen_text();
+    t.send("3");
   }
   z.expect_exit(0);
   z.expect_terminal_given_back();

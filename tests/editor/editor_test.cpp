@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+#include <vector>
+
+#include "console/keys.h"
 #include "tests/doubles/scripted_device.h"
 #include "tests/support/headless_program.h"
 #include "tests/support/screen_text.h"
@@ -19,7 +24,7 @@ struct editor_rig : testing::headless_program {
     testing::set_up_display(con, col);
   }
   void finish() { mouse(0, 1, RIGHT); }
-  bool edit(bool clear_first) { return edit_pattern(con, col, clear_first); }
+  void edit(bool clear_first) { edit_pattern(con, col, clear_first); }
   bool alive(int row, int c) const {
     return col.at(grid_row(row), grid_col(c)).state == CELL_ALIVE;
   }
@@ -30,7 +35,7 @@ TEST(editor, a_click_flips_the_cell_under_the_pointer) {
   editor_rig r;
   r.click(10, 5).click(11, 5).click(10, 5);
   r.finish();
-  EXPECT_TRUE(r.edit(true));
+  r.edit(true);
 
   EXPECT_FALSE(r.alive(5, 10));
   EXPECT_TRUE(r.alive(5, 11));
@@ -64,7 +69,7 @@ TEST(editor, the_right_button_ends_drawing_even_with_the_left_held) {
   r.click(3, 3);
   // Both down on a new cell: the right button wins and the pending press flips nothing.
   r.mouse(30, 10, LEFT | RIGHT);
-  EXPECT_TRUE(r.edit(true));
+  r.edit(true);
 
   EXPECT_TRUE(r.alive(3, 3));
   EXPECT_FALSE(r.alive(10, 30));
@@ -75,7 +80,7 @@ TEST(editor, the_pointer_never_reaches_the_status_line) {
   editor_rig r;
   r.con.set_cursor(0, 0);
   r.con.print("TITLE");
-  // Clicks at the top edge land on line 1; keys typed meanwhile wait for the play menu.
+  // Clicks at the top edge land on line 1; a key the editor does not use is dropped.
   r.dev.key('x');
   r.click(0, 0).click(79, 0);
   r.finish();
@@ -86,7 +91,7 @@ TEST(editor, the_pointer_never_reaches_the_status_line) {
   EXPECT_TRUE(r.alive(1, 79));
   EXPECT_EQ(r.col.live_count(), 2);
   EXPECT_EQ(r.dev.bells(), 0);
-  EXPECT_EQ(r.con.read_key(), 'x');  // still waiting
+  EXPECT_FALSE(r.con.key_in_buffer());  // nothing left to act later
 }
 
 TEST(editor, editing_a_loaded_pattern_keeps_it_and_counts_every_cell) {
@@ -114,16 +119,63 @@ TEST(editor, clear_first_blanks_the_screen_before_drawing) {
   EXPECT_EQ(r.shown_at(0, 0), (screen_cell{' ', 0x11}));
 }
 
-TEST(editor, without_a_mouse_driver_it_returns_at_once) {
-  editor_rig r({.tall_display = true, .mouse = false});
-  r.con.set_cursor(0, 0);
-  r.con.print("OLD");
-  EXPECT_FALSE(r.edit(true));  // reads nothing: an empty script would throw on any wait
+// The keys draw as the mouse does: the arrows (PgUp, PgDn, Home and End by 8) move the
+// cursor, Space flips the cell under it, Enter or Esc ends drawing; other keys are dropped.
+// A blinker three ways: by keys with and without a mouse, and by keys after a click.
+TEST(editor, the_keys_draw_with_a_mouse_or_without) {
+  for (const bool mouse : {true, false}) {
+    for (const std::uint8_t end : {KEY_ENTER, KEY_ESC}) {
+      SCOPED_TRACE(mouse ? "with a mouse" : "without a mouse");
+      editor_rig r({.tall_display = true, .mouse = mouse});
+      // From line 1, column 0: down 8 and 1 more, right 8 and 2 more, then a row of three.
+      for (const std::uint8_t scan : {SCAN_PGDN, SCAN_DOWN, SCAN_END, SCAN_RIGHT, SCAN_RIGHT})
+        r.dev.after(std::chrono::milliseconds(5)).special_key(scan);
+      r.dev.after(std::chrono::milliseconds(5)).keys(" q");
+      r.dev.after(std::chrono::milliseconds(5)).special_key(SCAN_RIGHT);
+      r.dev.after(std::chrono::milliseconds(5)).keys(" ");
+      r.dev.after(std::chrono::milliseconds(5)).special_key(SCAN_RIGHT);
+      r.dev.after(std::chrono::milliseconds(5)).keys(" ");
+      r.dev.after(std::chrono::milliseconds(5)).key(end);
+      r.edit(true);
+      EXPECT_TRUE(r.alive(10, 10));
+      EXPECT_TRUE(r.alive(10, 11));
+      EXPECT_TRUE(r.alive(10, 12));
+      EXPECT_EQ(r.col.live_count(), 3);
+      EXPECT_EQ(r.shown_at(10, 10), (screen_cell{'*', 0x1F}));
+      EXPECT_EQ(r.shown_at(10, 12), (screen_cell{'*', 0x1F}));  // the cursor is gone
+      EXPECT_EQ(r.dev.bells(), 0);
+      EXPECT_FALSE(r.con.key_in_buffer());
+      EXPECT_TRUE(r.dev.script_done());
+    }
+  }
+}
 
-  EXPECT_EQ(r.shown_at(0, 0), (screen_cell{' ', 0x11}));
-  EXPECT_EQ(r.dev.bells(), 0);
-  EXPECT_EQ(r.kit.open_count(), 0u);
-  EXPECT_EQ(r.col.live_count(), 0);
+// The cursor shows on the cell it stands on, live or dead, in the pointer's inverted
+// colours, and stops at the edges of the colony's lines. Each case is looked at while the
+// editor waits for the next key.
+TEST(editor, the_keyboard_cursor_shows_and_stays_on_the_colony) {
+  struct cursor_case {
+    std::vector<std::uint8_t> scans;
+    int line, column;
+    screen_cell shown;
+  };
+  const std::vector<std::uint8_t> down_far(6, SCAN_PGDN), right_far(11, SCAN_END);
+  const cursor_case cases[] = {
+      {{}, 1, 0, {' ', 0x66}},           {{SCAN_UP, SCAN_HOME, SCAN_LEFT}, 1, 0, {' ', 0x66}},
+      {{SCAN_RIGHT}, 1, 1, {'*', 0x60}},  // a live cell keeps its star, in black
+      {down_far, 42, 0, {' ', 0x66}},    {right_far, 1, 79, {' ', 0x66}},
+  };
+  for (const cursor_case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "to line " << c.line << ", column " << c.column);
+    editor_rig r({.tall_display = true, .mouse = false});
+    r.col.toggle_cell(static_cast<std::int16_t>(grid_row(1)),
+                      static_cast<std::int16_t>(grid_col(1)));
+    for (const std::uint8_t scan : c.scans)
+      r.dev.after(std::chrono::milliseconds(5)).special_key(scan);
+    EXPECT_THROW(r.edit(false), script_exhausted);
+    EXPECT_EQ(r.dev.shown()->at(c.line, c.column), c.shown);
+    EXPECT_EQ(r.dev.shown()->at(1, 1).ch, '*');
+  }
 }
 
 }  // namespace

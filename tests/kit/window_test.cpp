@@ -283,13 +283,12 @@ TEST_F(window_fixture, gets_edits_the_line_and_echoes_it) {
        "e\r",
        35, "abe", 0},
       {"esc ends like enter", "ab\x1b", 35, "ab", 0},
-      {"ctrl-x, ctrl-u, ctrl-c",
+      {"ctrl-x, ctrl-u",
        "abc\x18"
        "de\x15"
-       "fg\x03"
        "h\r",
        35, "h", 0},
-      {"editing an empty line", "\b\x7f\x18\x15\x03\r", 35, "", 0},
+      {"editing an empty line", "\b\x7f\x18\x15\r", 35, "", 0},
       {"other control keys and keys without a character",
        "a\t\x01\x1a\0\x1c"
        "b\r"sv,

@@ -123,13 +123,18 @@ TEST(play_menu, saving_writes_the_grid_under_the_typed_name) {
     std::string_view typed;  // ended by the key below
     char end;
     std::string stored;
+    int bells = 0;
   };
   const std::string long_name(35, 'N');
   const name_case cases[] = {
       {"ABC", '\r', "ABC.ZOL"},
       {"ABC.X", '\r', "ABC.X"},
       {"abc", '\x1b', "abc.ZOL"},  // Esc ends the field like Enter
-      {"", '\r', ".ZOL"},
+      // No name, or only blanks, would make a hidden ".ZOL": the bell, and a name is waited
+      // for.
+      {"\r   \x1b"
+       "ABC",
+       '\r', "ABC.ZOL", 2},
       {long_name, '\r', long_name + ".ZOL"},  // stored whole, though 28 show
   };
   for (const name_case& c : cases) {
@@ -140,7 +145,7 @@ TEST(play_menu, saving_writes_the_grid_under_the_typed_name) {
     ASSERT_EQ(r.files.files.size(), 1u);
     EXPECT_EQ(r.files.files.count(c.stored), 1u);
     EXPECT_EQ(r.files.files[c.stored], play_rig::pattern_bytes("Blinker"));
-    EXPECT_EQ(r.dev.bells(), 0);
+    EXPECT_EQ(r.dev.bells(), c.bells);
   }
 }
 

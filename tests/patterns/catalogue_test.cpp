@@ -57,13 +57,16 @@ struct list_rig {
     return *this;
   }
   list_rig& click(int col, int row) { return mouse(col, row, LEFT).mouse(col, row, 0); }
-  std::string pick() { return pick_pattern(con, cat, cat.pattern_count); }
+  // "<back>" when the user went back with Esc.
+  std::string pick() { return pick_pattern(con, cat, cat.pattern_count).value_or("<back>"); }
 };
 
 TEST(catalogue, scans_pattern_files_into_unsigned_byte_order) {
   memory_file_system files;
   for (const char* n : {"GUNS.ZOL", "GUN.ZOL", "AB.ZOL", "A1.ZOL", "x.zol", "Y.Zol", "\xE9.zol",
-                        "readme.txt", "zol", "A.ZOLX", "long name with spaces.zOL"})
+                        "readme.txt", "zol", "A.ZOLX", "long name with spaces.zOL",
+                        // hidden files are not listed
+                        ".ZOL", ".hidden.zol"})
     files.files[n] = "";
   pattern_catalogue cat;
   EXPECT_EQ(build_pattern_list(cat, files), 8u);
