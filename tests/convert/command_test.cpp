@@ -439,5 +439,60 @@ TEST_F(command_fixture, reads_standard_input_and_shows_names_safely) {
   EXPECT_EQ(err.str(), "zolt-convert: \\x1B]0;evil\\x07.rle: no such file\n");
 }
 
+TEST_F(command_fixture, takes_life_in_every_notation_and_says_what_it_took_as_it_was) {
+  for (const char* rule : {"B3/S23", "S23/B3", "B3S23", "b3/s23", "s23b3", "23/3", "Life",
+                           "conway's life", "B3/S32", "B3/S23:P81,45", "B3/S23:p40,20"}) {
+    SCOPED_TRACE(rule);
+    fs.files = {{"g.rle", std::string("#N Glider\nx = 3, y = 3, rule = ") + rule + "\nbo$2bo$3o!"}};
+    EXPECT_EQ(run({"g.rle", "OUT.ZOL"}), STATUS_OK) << err.str();
+    EXPECT_EQ(fs.files["OUT.ZOL"], zol('E', "Glider", GLIDER_CENTRED));
+    EXPECT_EQ(err.str(), std::string(rule).ends_with("p40,20")
+                             ? "zolt-convert: g.rle:2: warning: the pattern is for a bounded plane "
+                               "of 40 x 20; ZOLT's is 81 x 45\n"
+                             : "");
+  }
+  // A header smaller than the cells is taken, with a word on standard error.
+  fs.files = {{"g.rle", "#N Glider\nx = 1, y = 1\nbo$2bo$3o!"}};
+  EXPECT_EQ(run({"g.rle", "OUT.ZOL"}), STATUS_OK);
+  EXPECT_EQ(fs.files["OUT.ZOL"], zol('E', "Glider", GLIDER_CENTRED));
+  EXPECT_EQ(err.str(),
+            "zolt-convert: g.rle:2: warning: the cells take 3 x 3, more than the header's x = 1, "
+            "y = 1\n");
+}
+
+TEST_F(command_fixture, reads_gzip_and_writes_standard_output) {
+  // GLIDER_RLE compressed by gzip -9n, in one member and in two.
+  const std::string gz(
+      "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x53\xf6\x53\x70\xcf\xc9\x4c\x49\x2d\xe2\xaa\x50"
+      "\xb0\x55\x30\xd6\x51\xa8\x84\x50\x45\xa5\x39\xa9\x40\x96\x93\xb1\x7e\xb0\x91\x31\x57\x52"
+      "\x7e\x92\x8a\x51\x52\xbe\x8a\x71\xbe\x22\x17\x00\x5f\x35\xe3\x74\x32\x00\x00\x00",
+      64);
+  const std::string two_members(
+      "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x53\xf6\x53\x70\xcf\xc9\x4c\x49\x2d\xe2\xaa\x50"
+      "\xb0\x55\x30\xd6\x51\xa8\x04\x51\x5c\x00\x1c\xfc\x5e\x0e\x17\x00\x00\x00"
+      "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x4b\xca\x57\x31\x4a\xca\x57\x31\xce\x57\xe4\x02"
+      "\x00\x6f\x08\xb3\x47\x0b\x00\x00\x00",
+      71);
+  // Known by its first bytes, whatever the name.
+  for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"g.rle.gz", gz},
+                                    {"g.RLE.GZ", gz},
+                                    {"g.rle", gz},
+                                    {"g.rle.gz", two_members}}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(convert(name, bytes, {"--to", "zol"}, "-"), "");
+    EXPECT_EQ(out.str(), zol('E', "Glider", GLIDER_CENTRED));
+  }
+
+  // Standard output takes any format; --to also names the format of a file.
+  fs.files = {{"g.rle", GLIDER_RLE}};
+  EXPECT_EQ(run({"--to", "cells", "g.rle", "-"}), STATUS_OK);
+  EXPECT_EQ(out.str(), "!Name: Glider\n.O.\n..O\nOOO\n");
+  EXPECT_EQ(run({"--to=life", "g.rle", "glider.txt"}), STATUS_OK);
+  EXPECT_EQ(fs.files["glider.txt"], "#Life 1.06\n1 0\n2 1\n0 2\n1 2\n2 2\n");
+  // Nothing reaches standard output when the input is refused.
+  EXPECT_EQ(run({"--to", "zol", "--lines", "25", "--at", "24,0", "g.rle", "-"}), STATUS_BAD_INPUT);
+  EXPECT_EQ(out.str(), "");
+}
+
 }  // namespace
 }  // namespace zolt::convert
