@@ -336,7 +336,8 @@ life_pattern read_cells(std::string_view text) {
     for (std::size_t c = 0; c < cells.size(); ++c) {
       if (cells[c] == 'O' || cells[c] == '*') {
         p.cells.push_back({row, static_cast<int>(c)});
-      } else if (cells[c] != '.') {
+      } else if (cells[c] != '.' && cells[c] != ' ') {
+        // A blank is a dead cell too, as other Life programs read it.
         throw input_error(static_cast<int>(i + 1),
                           "unexpected " + quoted(cells[c]) +
                               " in a row (rows hold '.' for a dead cell, 'O' or '*' for a live "
