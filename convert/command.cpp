@@ -3,11 +3,13 @@
 
 #include <cstdio>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <ostream>
 
 #include "console/printable.h"
 #include "convert/ascii.h"
+#include "convert/gzip.h"
 #include "convert/life_pattern.h"
 #include "convert/zol_bridge.h"
 
@@ -16,23 +18,30 @@ namespace {
 
 constexpr std::string_view PROGRAM = "zolt-convert";
 constexpr std::string_view STDIN_NAME = "<stdin>";
+constexpr std::string_view STDOUT_NAME = "<stdout>";
 // Far more than any pattern a screen can hold; keeps a mistaken input from filling memory.
 constexpr std::size_t INPUT_LIMIT = 16 << 20;
 
 constexpr std::string_view USAGE = R"(Usage: zolt-convert [OPTIONS] INPUT OUTPUT
-Converts Life patterns between RLE (.rle), plaintext (.cells), Life 1.06 (.lif or .life)
-and ZOLT pattern files (.zol). Each file's ending, in any letter case, names its format.
-INPUT may be - for standard input, with --from naming its format.
+Converts Life patterns between RLE (.rle), plaintext (.cells), Life 1.05 and 1.06 (.lif
+or .life) and ZOLT pattern files (.zol). Each file's ending, in any letter case, names its
+format; an input may be gzip-compressed (.rle.gz and the like). INPUT may be - for
+standard input, with --from naming its format; OUTPUT may be - for standard output, with
+--to naming its format.
 
 A .zol OUTPUT holds the pattern as ZOLT saves it, centred on the screen unless --at says
-where; its title is --title, else the pattern's name, cut to 39 characters.
+where, or an RLE made by zolt-convert says where it stood; its title is --title, else
+the pattern's name, else the INPUT's base name, cut to 39 characters. Only Conway's Life
+(B3/S23) is converted.
 
 Options:
-  --lines 25|43    the screen a .zol OUTPUT is made for (default 43)
+  --lines 25|43    the screen a .zol OUTPUT is made for (default 43, or the screen an
+                   RLE made by zolt-convert names)
   --at ROW,COL     the screen row (from 1) and column (from 0) of the pattern's top-left
                    cell in a .zol OUTPUT
   --title TEXT     the title, or name, the OUTPUT gives the pattern
   --from FORMAT    the format of INPUT: rle, cells, life or zol
+  --to FORMAT      the format of OUTPUT: rle, cells, life or zol
   --force          replace OUTPUT if it exists
   --help           show this help and exit
   --version        show the version and exit
@@ -62,7 +71,14 @@ std::optional<format> format_named(std::string_view name) {
   return std::nullopt;
 }
 
+// A compressed file's ending before ".gz" names its format.
+std::string_view without_gz(std::string_view file) {
+  if (file.size() > 3 && lower(file.substr(file.size() - 3)) == ".gz") file.remove_suffix(3);
+  return file;
+}
+
 std::optional<format> format_of_file(std::string_view file) {
+  file = without_gz(file);
   const std::size_t dot = file.rfind('.');
   const std::size_t slash = file.rfind('/');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
@@ -75,7 +91,7 @@ struct options {
   std::optional<int> lines;
   std::optional<screen_position> at;
   std::optional<std::string> title;
-  std::optional<format> from;
+  std::optional<format> from, to;
   std::vector<std::string> operands;
 };
 
@@ -141,11 +157,12 @@ options parse_options(const std::vector<std::string>& args) {
       o.at = at;
     } else if (name == "--title") {
       o.title = value();
-    } else if (name == "--from") {
+    } else if (name == "--from" || name == "--to") {
       const std::string v = value();
-      o.from = format_named(v);
-      if (!o.from)
-        throw usage_error{"--from takes rle, cells, life or zol, not '" + printable(v) + "'"};
+      std::optional<format>& f = name == "--from" ? o.from : o.to;
+      f = format_named(v);
+      if (!f)
+        throw usage_error{name + " takes rle, cells, life or zol, not '" + printable(v) + "'"};
     } else {
       throw usage_error{"unknown option '" + printable(arg) + "'"};
     }
@@ -153,11 +170,41 @@ options parse_options(const std::vector<std::string>& args) {
   return o;
 }
 
-format format_for(const std::string& file, const char* role) {
+format format_for(const std::string& file, const char* role, const char* option) {
   if (const auto f = format_of_file(file)) return *f;
   throw usage_error{"cannot tell the format of " + std::string(role) + " '" + printable(file) +
-                    "' from its ending: .rle, .cells, .lif, .life or .zol"};
+                    "' from its ending: .rle, .cells, .lif, .life or .zol, or name it with " +
+                    option};
 }
+
+// The name a pattern goes by when its file names none: the file's name without its
+// directory and endings.
+std::string base_name(std::string_view file) {
+  file = without_gz(file);
+  if (const std::size_t slash = file.rfind('/'); slash != std::string_view::npos)
+    file.remove_prefix(slash + 1);
+  return std::string(file.substr(0, file.rfind('.')));
+}
+
+// Standard output as an OUTPUT: the bytes are held until the commit, so that nothing is
+// written for a conversion that fails on the way.
+class standard_output : public file_replacement {
+ public:
+  explicit standard_output(std::ostream& out) : out_(out) {}
+  bool write(std::string_view bytes) override {
+    bytes_ += bytes;
+    return true;
+  }
+  bool commit() override {
+    out_.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
+    out_.flush();
+    return static_cast<bool>(out_);
+  }
+
+ private:
+  std::ostream& out_;
+  std::string bytes_;
+};
 
 std::string read_input(const std::string& name, command_io& io) {
   std::unique_ptr<std::istream> file;
@@ -178,7 +225,20 @@ std::string read_input(const std::string& name, command_io& io) {
     if (bytes.size() > INPUT_LIMIT)
       throw file_error{shown, 0, "too large for a pattern (over 16 MiB)"};
   }
-  return bytes;
+  if (!is_gzip(bytes)) return bytes;
+  try {
+    return gunzip(bytes, INPUT_LIMIT);
+  } catch (const input_error& e) {
+    throw file_error{shown, 0, e.what()};
+  }
+}
+
+void check_at(screen_position at, int lines) {
+  if (at.row < 1 || at.row > visible_rows(lines) || at.column < 0 || at.column >= SCREEN_COLUMNS)
+    throw usage_error{"--at " + std::to_string(at.row) + "," + std::to_string(at.column) +
+                      " is off the " + std::to_string(lines) + "-line screen: rows 1 to " +
+                      std::to_string(visible_rows(lines)) + ", columns 0 to " +
+                      std::to_string(SCREEN_COLUMNS - 1)};
 }
 
 int run_conversion(const options& o, command_io& io) {
@@ -191,25 +251,21 @@ int run_conversion(const options& o, command_io& io) {
   const std::string& output = o.operands[1];
 
   if (input == "-" && !o.from) throw usage_error{"standard input needs --from FORMAT"};
-  const format from = o.from ? *o.from : format_for(input, "INPUT");
-  if (output == "-") throw usage_error{"OUTPUT must be a file: standard output is not written"};
-  const format to = format_for(output, "OUTPUT");
+  const format from = o.from ? *o.from : format_for(input, "INPUT", "--from");
+  const bool to_stdout = output == "-";
+  if (to_stdout && !o.to) throw usage_error{"standard output needs --to FORMAT"};
+  const format to = o.to ? *o.to : format_for(output, "OUTPUT", "--to");
   if (to != format::zol && (o.lines || o.at))
     throw usage_error{std::string(o.lines ? "--lines" : "--at") + " applies to a .zol OUTPUT only"};
-  const int lines = o.lines.value_or(43);
-  if (o.at && (o.at->row < 1 || o.at->row > visible_rows(lines) || o.at->column < 0 ||
-               o.at->column >= SCREEN_COLUMNS))
-    throw usage_error{"--at " + std::to_string(o.at->row) + "," + std::to_string(o.at->column) +
-                      " is off the " + std::to_string(lines) + "-line screen: rows 1 to " +
-                      std::to_string(visible_rows(lines)) + ", columns 0 to " +
-                      std::to_string(SCREEN_COLUMNS - 1)};
+  if (o.at) check_at(*o.at, o.lines.value_or(43));
 
-  const std::string shown_output = printable(output);
-  if (!o.force && io.exists(output))
+  const std::string shown_output = to_stdout ? std::string(STDOUT_NAME) : printable(output);
+  if (!to_stdout && !o.force && io.exists(output))
     throw file_error{shown_output, 0, "already exists; --force replaces it"};
 
   const std::string shown_input = input == "-" ? std::string(STDIN_NAME) : printable(input);
   life_pattern pattern;
+  int lines = o.lines.value_or(43);
   screen_position top_left;
   try {
     const std::string bytes = read_input(input, io);
@@ -221,26 +277,58 @@ int run_conversion(const options& o, command_io& io) {
         pattern = read_cells(bytes);
         break;
       case format::life:
-        pattern = read_life106(bytes);
+        pattern = read_life(bytes);
         break;
       case format::zol:
         pattern = read_zol(bytes).pattern;
         break;
     }
-    if (to == format::zol) top_left = place_pattern(pattern, lines, o.at);
+    // An RLE that zolt-convert made says where the pattern stood.
+    const bool placed = from != format::zol && pattern.place;
+    const screen_place place = placed ? *pattern.place : screen_place{};
+    if (placed && !o.lines && !o.at) lines = place.lines;
+    check_world(pattern, lines);
+    if (to == format::zol) {
+      std::optional<screen_position> at = o.at;
+      if (!at && placed && place.lines == lines) {
+        try {
+          const screen_position there{place.row, place.column};
+          check_at(there, lines);
+          at = place_pattern(pattern, lines, there);
+        } catch (const usage_error&) {
+          pattern.warnings.push_back({0, "the place it records is off the screen; centred"});
+        } catch (const input_error&) {
+          pattern.warnings.push_back({0, "it does not fit where it records; centred"});
+        }
+      }
+      top_left = place_pattern(pattern, lines, at);
+    }
   } catch (const input_error& e) {
     throw file_error{shown_input, e.line, e.what()};
   }
-  if (o.title) pattern.name = *o.title;
-
+  for (const input_warning& w : pattern.warnings) {
+    io.err << PROGRAM << ": " << shown_input;
+    if (w.line > 0) io.err << ":" << w.line;
+    io.err << ": warning: " << w.message << "\n";
+  }
+  if (o.title) {
+    pattern.name = *o.title;
+  } else if (pattern.name.empty() && input != "-") {
+    pattern.name = base_name(input);
+  }
+  std::unique_ptr<file_replacement> file;
+  if (to_stdout) {
+    file = std::make_unique<standard_output>(io.out);
+  } else {
+    file = io.files.replace(output);
+  }
   bool written = false;
   if (to == format::zol) {
-    written = write_zol(io.files.replace(output), pattern, lines, top_left, pattern.name);
+    written = write_zol(std::move(file), pattern, lines, top_left, pattern.name);
   } else {
     const std::string text = to == format::rle     ? write_rle(pattern)
                              : to == format::cells ? write_cells(pattern)
                                                    : write_life106(pattern);
-    auto file = io.files.replace(output);
     written = file && file->write(text) && file->commit();
   }
   if (!written) throw file_error{shown_output, 0, "cannot be written"};

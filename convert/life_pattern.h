@@ -1,10 +1,11 @@
 // A Life pattern as the common text formats hold it, free of any screen: its box, the live
 // cells in it and its name; with the readers and writers of RLE, plaintext (.cells) and
-// Life 1.06. The ZOLT pattern file is not among them: zol_bridge.h goes through the
+// Life 1.05 and 1.06. The ZOLT pattern file is not among them: zol_bridge.h goes through the
 // program's own reader and writer for that.
 #pragma once
 
 #include <compare>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,14 +18,40 @@ struct cell_position {
   auto operator<=>(const cell_position&) const = default;
 };
 
+// Where a pattern stood on ZOLT's screen, as an RLE written by zolt-convert records it in
+// a comment line (see write_rle): the top-left cell of its box.
+struct screen_place {
+  int lines = 43;
+  int row = 0, column = 0;
+  bool operator==(const screen_place&) const = default;
+};
+
+// The world a rule's topology suffix names (":T30,20" a torus of 30 by 20, ":P81,45" a
+// bounded plane); a side of 0 is unbounded.
+struct topology {
+  char kind = 'P';  // upper case: T, P, K, C or S, as Golly writes them
+  int columns = 0, rows = 0;
+  std::string text;  // the suffix as written, after the colon
+  int line = 0;
+};
+
+// Something the reader took although it is not as the format asks.
+struct input_warning {
+  int line;
+  std::string message;
+};
+
 struct life_pattern {
-  // The box the pattern's author drew (RLE's x and y, the rows of a .cells file), which
-  // may be larger than the live cells need; every cell lies inside it.
+  // The box of the live cells, its top-left cell at (0, 0); a pattern without cells has
+  // none (0 by 0). Dead cells around them, and the size a header gives, do not count.
   int rows = 0, columns = 0;
   std::vector<cell_position> cells;  // row-major, each cell once
-  // As written after "#N" or "!Name:", less the blanks before it; blanks after it are
-  // kept, as a title may end in them.
+  // As written after "#N", "!Name:" or Life 1.05's first "#D", less the blanks before it;
+  // blanks after it are kept, as a title may end in them.
   std::string name;
+  std::optional<screen_place> place;  // set by zolt-convert's own comment line only
+  std::optional<topology> world;      // none: the plane without bounds
+  std::vector<input_warning> warnings;
 };
 
 // A fault in the input; line is the 1-based line it was found on, 0 when no line applies.
@@ -35,13 +62,22 @@ struct input_error : std::runtime_error {
 };
 
 // Each reader takes the whole file and throws input_error on anything it cannot take as
-// the format says, rather than guessing.
+// the format says, rather than guessing, and on a rule other than Conway's Life, which it
+// names. What Golly reads the same way is taken: a header smaller than the cells (with a
+// warning), an RLE whose final '!' the file's end replaces.
 life_pattern read_rle(std::string_view text);
 life_pattern read_cells(std::string_view text);
-life_pattern read_life106(std::string_view text);
+// Life 1.05 or 1.06, as the first line says.
+life_pattern read_life(std::string_view text);
+
+// Whether the rule, without its topology suffix, is Conway's Life in one of the notations
+// in use: B3/S23 with B and S in any case and order, with or without the slash; the S/B
+// form 23/3; or the name Life or Conway's Life.
+bool is_conway(std::string_view rule);
 
 // Each writer gives a whole file ending in a line end. Control characters in the name are
-// written as blanks, so that the name stays on its one line.
+// written as blanks, so that the name stays on its one line. The RLE writer records the
+// pattern's place, when it has one, in a "#C" line that read_rle takes back.
 std::string write_rle(const life_pattern& pattern);
 std::string write_cells(const life_pattern& pattern);
 std::string write_life106(const life_pattern& pattern);

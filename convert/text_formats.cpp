@@ -13,6 +13,8 @@ namespace {
 
 // Far beyond any screen, and small enough that sums of positions never overflow.
 constexpr int MAX_SIDE = 1'000'000;
+// Keeps a few bytes of runs from asking for gigabytes of cells.
+constexpr std::size_t MAX_CELLS = 4'000'000;
 // RLE lines are kept to 70 characters, as the format asks of writers.
 constexpr std::size_t RLE_LINE_WIDTH = 70;
 
@@ -89,13 +91,65 @@ bool take_symbol(std::string_view& s, std::string_view symbol) {
   return true;
 }
 
-// Conway's Life, in the two notations RLE files use for it.
-bool is_conway(std::string_view rule) {
-  const std::string r = lower(rule);
-  return r == "b3/s23" || r == "23/3";
+// The digits after one letter of a B/S rule, as a set of neighbour counts; false for a
+// repeated letter.
+bool take_counts(std::string_view& s, std::string& counts) {
+  if (!counts.empty()) return false;
+  std::size_t i = 0;
+  while (i < s.size() && is_digit(s[i]))
+    ++i;
+  counts = "n" + std::string(s.substr(0, i));  // "n" marks the letter as seen
+  std::sort(counts.begin() + 1, counts.end());
+  counts.erase(std::unique(counts.begin() + 1, counts.end()), counts.end());
+  s.remove_prefix(i);
+  return true;
 }
 
-// "x = W, y = H" with an optional ", rule = R"; blanks anywhere between the parts.
+// A rule field: refused unless it is Conway's Life; a topology suffix is kept for the
+// command, which knows ZOLT's world, to judge.
+void read_rule(std::string_view field, int line, life_pattern& p) {
+  const std::string_view text = trim(field);
+  const std::size_t colon = text.find(':');
+  const std::string_view rule = trim(text.substr(0, colon));
+  if (!is_conway(rule))
+    throw input_error(
+        line, "rule " + quoted(rule) + " is not Conway's Life (B3/S23), the only rule ZOLT plays");
+  if (colon == std::string_view::npos) return;
+  topology t{.kind = 0,
+             .columns = 0,
+             .rows = 0,
+             .text = std::string(trim(text.substr(colon + 1))),
+             .line = line};
+  std::string_view s = t.text;
+  const auto number = [&](int& value) {
+    if (!take_number(s, value, line, false)) return false;
+    // A torus may be shifted (T30+7,20), a Klein bottle twisted (K40*,20).
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+      s.remove_prefix(1);
+      int shift = 0;
+      if (!take_number(s, shift, line, false)) return false;
+    }
+    if (!s.empty() && s.front() == '*') s.remove_prefix(1);
+    return true;
+  };
+  bool whole = false;
+  if (!s.empty()) {
+    t.kind = static_cast<char>(lower(s.substr(0, 1))[0] - 'a' + 'A');
+    s.remove_prefix(1);
+    if (t.kind == 'S') {
+      whole = number(t.columns) && s.empty();
+      t.rows = t.columns;
+    } else if (std::string_view("TPKC").find(t.kind) != std::string_view::npos) {
+      whole = number(t.columns) && !s.empty() && s.front() == ',' && (s.remove_prefix(1), true) &&
+              number(t.rows) && s.empty();
+    }
+  }
+  if (!whole) throw input_error(line, "unknown topology " + quoted(t.text) + " after the rule");
+  p.world = std::move(t);
+}
+
+// "x = W, y = H" with an optional ", rule = R"; blanks anywhere between the parts. The size
+// is the author's and only checked against the cells.
 void read_rle_header(std::string_view line, int number, life_pattern& p) {
   const auto fail = [&] {
     throw input_error(
@@ -109,9 +163,25 @@ void read_rle_header(std::string_view line, int number, life_pattern& p) {
   s = trim(s);
   if (s.empty()) return;
   if (!take_symbol(s, ",") || !take_symbol(s, "rule") || !take_symbol(s, "=")) fail();
-  if (!is_conway(s))
-    throw input_error(
-        number, "rule " + quoted(s) + " is not Conway's Life (B3/S23), the only rule ZOLT plays");
+  read_rule(s, number, p);
+}
+
+// The comment write_rle gives a pattern's place (see screen_place), and its reading: the two
+// must say the same.
+std::string place_line(const screen_place& at) {
+  return "#C ZOLT: " + std::to_string(at.lines) + "-line screen, top-left cell at row " +
+         std::to_string(at.row) + ", column " + std::to_string(at.column);
+}
+
+std::optional<screen_place> read_place(std::string_view line) {
+  const std::string text(trim_right(line));
+  screen_place place;
+  int end = 0;
+  if (std::sscanf(text.c_str(), "#C ZOLT: %d-line screen, top-left cell at row %d, column %d%n",
+                  &place.lines, &place.row, &place.column, &end) != 3 ||
+      static_cast<std::size_t>(end) != text.size() || (place.lines != 25 && place.lines != 43))
+    return std::nullopt;
+  return place;
 }
 
 std::string one_line(std::string_view name) {
@@ -144,25 +214,56 @@ void fit_box(life_pattern& p) {
 
 }  // namespace
 
+bool is_conway(std::string_view rule) {
+  const std::string r = lower(trim(rule));
+  if (r == "life" || r == "conway's life") return true;
+  std::string_view s = r;
+  std::string birth, survival;
+  if (r.find_first_of("bs") != std::string::npos) {
+    // B and S, each once, in either order, with an optional slash between them.
+    for (int part = 0; part < 2; ++part) {
+      if (part == 1 && !s.empty() && s.front() == '/') s.remove_prefix(1);
+      if (s.empty()) return false;
+      const char letter = s.front();
+      s.remove_prefix(1);
+      if (letter != 'b' && letter != 's') return false;
+      if (!take_counts(s, letter == 'b' ? birth : survival)) return false;
+    }
+  } else {
+    // Survival, then birth: 23/3.
+    const std::size_t slash = s.find('/');
+    if (slash == std::string_view::npos) return false;
+    std::string_view born = s.substr(slash + 1);
+    s = s.substr(0, slash);
+    if (!take_counts(s, survival) || !take_counts(born, birth) || !born.empty()) return false;
+  }
+  return s.empty() && birth == "n3" && survival == "n23";
+}
+
 life_pattern read_rle(std::string_view text) {
   life_pattern p;
   const std::vector<std::string_view> lines = split_lines(text);
   std::size_t i = 0;
-  // Comment lines and blank lines up to the header; only the name is kept.
+  // Comment lines and blank lines up to the header: the name, a rule, and the place
+  // zolt-convert wrote.
   for (; i < lines.size(); ++i) {
     const std::string_view line = trim_left(lines[i]);
     if (line.empty()) continue;
     if (line.front() != '#') break;
     if (line.starts_with("#N") && p.name.empty()) p.name = trim_left(line.substr(2));
+    if (line.starts_with("#r")) read_rule(line.substr(2), static_cast<int>(i + 1), p);
+    if (const auto place = read_place(line)) p.place = place;
   }
   if (i == lines.size())
     throw input_error(0, "no header line 'x = WIDTH, y = HEIGHT': not an RLE file");
-  read_rle_header(lines[i], static_cast<int>(i + 1), p);
+  const int header_line = static_cast<int>(i + 1);
+  read_rle_header(lines[i], header_line, p);
+  const int header_rows = p.rows, header_columns = p.columns;
 
-  int row = 0, column = 0;
+  int row = 0, column = 0, widest = 0;
   int count = -1;  // the run count being read, -1 when none
-  bool data_started = false;
-  for (++i; i < lines.size(); ++i) {
+  bool data_started = false, ended = false;
+  for (++i; i < lines.size() && !ended; ++i) {
     const int number = static_cast<int>(i + 1);
     const std::string_view line = lines[i];
     if (!data_started && trim_left(line).starts_with("#")) continue;
@@ -180,16 +281,13 @@ life_pattern read_rle(std::string_view text) {
       switch (c) {
         case 'b':
         case 'o':
-          if (column + run > p.columns)
-            throw input_error(number,
-                              "row " + std::to_string(row + 1) +
-                                  " is wider than the header's x = " + std::to_string(p.columns));
+          if (column + run > MAX_SIDE) throw input_error(number, "row too long");
           if (c == 'o') {
-            if (row >= p.rows)
-              throw input_error(number,
-                                "more rows than the header's y = " + std::to_string(p.rows));
+            if (p.cells.size() + static_cast<std::size_t>(run) > MAX_CELLS)
+              throw input_error(number, "more than 4000000 live cells");
             for (int k = 0; k < run; ++k)
               p.cells.push_back({row, column + k});
+            widest = std::max(widest, column + run);
           }
           column += run;
           break;
@@ -199,68 +297,105 @@ life_pattern read_rle(std::string_view text) {
           break;
         case '!':
           if (count >= 0) throw input_error(number, "run count before '!'");
-          return p;
+          ended = true;
+          break;
         default:
           throw input_error(number, "unexpected " + quoted(c) +
                                         " in the pattern (RLE holds run counts, b, o, $ and !)");
       }
       count = -1;
+      if (ended) break;
     }
   }
-  throw input_error(static_cast<int>(lines.size()), "the pattern does not end with '!'");
+  // The file's end stands for a missing '!', as it does for Golly.
+  if (!ended && count >= 0)
+    throw input_error(static_cast<int>(lines.size()), "the file ends inside a run count");
+  const int used_rows = p.cells.empty() ? 0 : p.cells.back().row + 1;
+  if (used_rows > header_rows || widest > header_columns)
+    p.warnings.push_back(
+        {header_line, "the cells take " + std::to_string(widest) + " x " +
+                          std::to_string(used_rows) + ", more than the header's x = " +
+                          std::to_string(header_columns) + ", y = " + std::to_string(header_rows)});
+  fit_box(p);
+  return p;
 }
 
 life_pattern read_cells(std::string_view text) {
   life_pattern p;
   const std::vector<std::string_view> lines = split_lines(text);
-  struct pattern_row {
-    std::string_view cells;
-    int line;
-  };
-  std::vector<pattern_row> rows;
+  int row = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = lines[i];
     if (line.starts_with("!")) {
       if (line.starts_with("!Name:") && p.name.empty()) p.name = trim_left(line.substr(6));
       continue;
     }
-    rows.push_back({trim_right(line), static_cast<int>(i + 1)});
-  }
-  // Empty lines before the first row and after the last are not part of the pattern.
-  while (!rows.empty() && rows.back().cells.empty())
-    rows.pop_back();
-  const auto first =
-      std::find_if(rows.begin(), rows.end(), [](const pattern_row& r) { return !r.cells.empty(); });
-  rows.erase(rows.begin(), first);
-
-  p.rows = static_cast<int>(rows.size());
-  for (int r = 0; r < p.rows; ++r) {
-    const std::string_view cells = rows[static_cast<std::size_t>(r)].cells;
+    const std::string_view cells = trim_right(line);
     if (cells.size() > static_cast<std::size_t>(MAX_SIDE))
-      throw input_error(rows[static_cast<std::size_t>(r)].line, "row too long");
-    p.columns = std::max(p.columns, static_cast<int>(cells.size()));
+      throw input_error(static_cast<int>(i + 1), "row too long");
     for (std::size_t c = 0; c < cells.size(); ++c) {
       if (cells[c] == 'O' || cells[c] == '*') {
-        p.cells.push_back({r, static_cast<int>(c)});
-      } else if (cells[c] != '.') {
-        throw input_error(rows[static_cast<std::size_t>(r)].line,
+        p.cells.push_back({row, static_cast<int>(c)});
+      } else if (cells[c] != '.' && cells[c] != ' ') {
+        // A blank is a dead cell too, as other Life programs read it.
+        throw input_error(static_cast<int>(i + 1),
                           "unexpected " + quoted(cells[c]) +
                               " in a row (rows hold '.' for a dead cell, 'O' or '*' for a live "
                               "one)");
       }
     }
+    ++row;
+  }
+  fit_box(p);
+  return p;
+}
+
+namespace {
+
+life_pattern read_life105(const std::vector<std::string_view>& lines) {
+  life_pattern p;
+  bool described = false;
+  int top = 0, left = 0, row = 0;  // the block's top-left cell and the row within it
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const int number = static_cast<int>(i + 1);
+    const std::string_view line = trim_right(lines[i]);
+    if (line.starts_with("#")) {
+      if (line.starts_with("#D")) {
+        if (!described) p.name = trim_left(line.substr(2));
+        described = true;
+      } else if (line.starts_with("#R")) {
+        read_rule(line.substr(2), number, p);
+      } else if (line.starts_with("#P")) {
+        // "#P X Y", the block's top-left cell; Golly takes a bare "#P" as 0 0.
+        std::string_view s = trim_left(line.substr(2));
+        left = top = row = 0;
+        if (!s.empty()) {
+          bool whole = take_number(s, left, number, true);
+          s = trim_left(s);
+          whole = whole && take_number(s, top, number, true) && trim(s).empty();
+          if (!whole)
+            throw input_error(number,
+                              "expected a block's place as '#P X Y', found " + quoted(line));
+        }
+      }
+      continue;  // #N (Conway's rules) and other lines change nothing
+    }
+    for (std::size_t c = 0; c < line.size(); ++c) {
+      if (line[c] == '*') {
+        p.cells.push_back({top + row, left + static_cast<int>(c)});
+      } else if (line[c] != '.') {
+        throw input_error(number, "unexpected " + quoted(line[c]) +
+                                      " in a row (rows hold '.' for a dead cell, '*' for a live "
+                                      "one)");
+      }
+    }
+    ++row;
   }
   return p;
 }
 
-life_pattern read_life106(std::string_view text) {
+life_pattern read_life106(const std::vector<std::string_view>& lines) {
   life_pattern p;
-  const std::vector<std::string_view> lines = split_lines(text);
-  const std::string_view first = lines.empty() ? std::string_view() : trim_right(lines[0]);
-  if (first.starts_with("#Life") && first != "#Life 1.06")
-    throw input_error(1, quoted(first) + " is not Life 1.06, the only Life format read");
-  if (first != "#Life 1.06")
-    throw input_error(1, "not a Life 1.06 file: it must begin with the line '#Life 1.06'");
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const int number = static_cast<int>(i + 1);
     std::string_view s = trim(lines[i]);
@@ -276,6 +411,26 @@ life_pattern read_life106(std::string_view text) {
           number, "expected a cell as 'X Y' (two whole numbers), found " + quoted(trim(lines[i])));
     p.cells.push_back({y, x});
   }
+  return p;
+}
+
+}  // namespace
+
+life_pattern read_life(std::string_view text) {
+  const std::vector<std::string_view> lines = split_lines(text);
+  const std::string_view first = lines.empty() ? std::string_view() : trim(lines[0]);
+  life_pattern p;
+  if (first == "#Life 1.05") {
+    p = read_life105(lines);
+  } else if (first == "#Life 1.06") {
+    p = read_life106(lines);
+  } else if (first.starts_with("#Life")) {
+    throw input_error(1,
+                      quoted(first) + " is neither Life 1.05 nor Life 1.06, the Life formats read");
+  } else {
+    throw input_error(1,
+                      "not a Life file: it must begin with the line '#Life 1.05' or '#Life 1.06'");
+  }
   fit_box(p);
   return p;
 }
@@ -283,6 +438,7 @@ life_pattern read_life106(std::string_view text) {
 std::string write_rle(const life_pattern& pattern) {
   std::string out;
   if (!pattern.name.empty()) out += "#N " + one_line(pattern.name) + "\n";
+  if (pattern.place) out += place_line(*pattern.place) + "\n";
   out += "x = " + std::to_string(pattern.columns) + ", y = " + std::to_string(pattern.rows) +
          ", rule = B3/S23\n";
   std::string line;

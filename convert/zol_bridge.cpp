@@ -28,7 +28,61 @@ int line_at(std::string_view bytes, std::size_t offset) {
   return 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + offset, '\n'));
 }
 
+std::string side(int n) {
+  return n == 0 ? std::string("unbounded") : std::to_string(n);
+}
+
 }  // namespace
+
+int world_columns() {
+  return LAST_GRID_COLUMN + 1;
+}
+
+int world_rows(int lines) {
+  return display_mode::from_probe(lines == 43 ? 1 : 0).row_limit + 1;
+}
+
+void check_world(life_pattern& pattern, int lines) {
+  if (!pattern.world) return;
+  const topology& t = *pattern.world;
+  const std::string ours = "ZOLT's world is " + std::to_string(world_columns()) + " x " +
+                           std::to_string(world_rows(43)) + " (43 lines) or " +
+                           std::to_string(world_columns()) + " x " +
+                           std::to_string(world_rows(25)) + " (25 lines), bounded";
+  const std::string size = side(t.columns) + " x " + side(t.rows);
+  const char* kind = t.kind == 'T'   ? "a torus"
+                     : t.kind == 'K' ? "a Klein bottle"
+                     : t.kind == 'C' ? "a cross-surface"
+                     : t.kind == 'S' ? "a sphere"
+                                     : "a bounded plane";
+  const bool fits = t.kind == 'P' && t.columns > 0 && t.rows > 0 && t.columns <= world_columns() &&
+                    t.rows <= world_rows(lines);
+  if (!fits)
+    throw input_error(t.line,
+                      ours + "; this pattern is for " + kind + " of " + size + " (" + t.text + ")");
+  if (t.columns != world_columns() || t.rows != world_rows(lines))
+    pattern.warnings.push_back({t.line, "the pattern is for a bounded plane of " + size +
+                                            "; ZOLT's is " + std::to_string(world_columns()) +
+                                            " x " + std::to_string(world_rows(lines))});
+}
+
+std::string saved_title(std::string_view name) {
+  std::string out;
+  for (std::size_t i = 0; i < name.size() && out.size() < SAVED_TITLE_LENGTH; ++i) {
+    const auto u = static_cast<unsigned char>(name[i]);
+    if (u >= 0x20 && u < 0x7F) {
+      out += name[i];
+    } else if (u < 0x80) {
+      out += ' ';
+    } else {
+      // One character of UTF-8, its lead byte and continuation bytes, stands as one '?'.
+      out += '?';
+      while (i + 1 < name.size() && (static_cast<unsigned char>(name[i + 1]) & 0xC0) == 0x80)
+        ++i;
+    }
+  }
+  return out;
+}
 
 screen_position place_pattern(const life_pattern& pattern, int lines,
                               std::optional<screen_position> at) {
@@ -52,7 +106,7 @@ screen_position place_pattern(const life_pattern& pattern, int lines,
 
 bool write_zol(std::unique_ptr<file_replacement> file, const life_pattern& pattern, int lines,
                screen_position top_left, std::string_view title) {
-  pattern_writer out(lines == 43, title.substr(0, std::min(title.size(), SAVED_TITLE_LENGTH)));
+  pattern_writer out(lines == 43, saved_title(title));
   // The cells are in row-major order, as a save from the grid writes them.
   for (const cell_position& c : pattern.cells)
     out.add({top_left.row + c.row, top_left.column + c.column});
@@ -109,6 +163,7 @@ zol_pattern read_zol(std::string_view bytes) {
   p.rows = bottom - top + 1;
   p.columns = right - left + 1;
   result.top_left = {screen_line(top), screen_col(left)};
+  p.place = screen_place{result.lines, result.top_left.row, result.top_left.column};
   return result;
 }
 

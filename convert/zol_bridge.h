@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "colony/colony.h"
@@ -29,6 +30,20 @@ struct screen_position {
   bool operator==(const screen_position&) const = default;
 };
 
+// The world a generation evolves on that screen, hidden margins included, dead beyond it:
+// LAST_GRID_COLUMN + 1 columns by row_limit + 1 rows.
+int world_columns();
+int world_rows(int lines);
+
+// Refuses a pattern made for another topology than ZOLT's bounded world, naming both; a
+// bounded plane no larger than ZOLT's world is taken, with a warning, since the pattern
+// then fits and only meets ZOLT's edges later than its own. REQUIRES: lines is 25 or 43.
+void check_world(life_pattern& pattern, int lines);
+
+// A title as a pattern file holds it: printable ASCII only (a control character becomes a
+// blank, any other character a '?'), cut to SAVED_TITLE_LENGTH.
+std::string saved_title(std::string_view name);
+
 // Where the pattern's box goes: its top-left cell at `at`, or the box centred in the visible
 // area when at is empty. Throws input_error (no line) when the box does not fit there.
 // REQUIRES: lines is 25 or 43, and at, if given, lies in the visible area.
@@ -36,13 +51,13 @@ screen_position place_pattern(const life_pattern& pattern, int lines,
                               std::optional<screen_position> at);
 
 // Writes the pattern as ZOLT saves it on that screen, its box's top-left cell at top_left,
-// with the title cut to SAVED_TITLE_LENGTH. Takes the file over, as write_pattern does; true
+// with the title made a saved_title. Takes the file over, as write_pattern does; true
 // when it was written and committed. REQUIRES: the box fits there (see place_pattern).
 bool write_zol(std::unique_ptr<file_replacement> file, const life_pattern& pattern, int lines,
                screen_position top_left, std::string_view title);
 
 struct zol_pattern {
-  life_pattern pattern;  // in the box of its live cells; named by the title
+  life_pattern pattern;  // in the box of its live cells; named by the title; its place set
   int lines = 43;        // the screen the file was saved on
   screen_position top_left;
 };

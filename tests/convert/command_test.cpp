@@ -84,17 +84,32 @@ TEST_F(command_fixture, makes_pattern_files_as_the_program_saves_them) {
        "g.lif",
        "#Life 1.06\n0 -1\n1 0\n-1 1\n0 1\n1 1\n",
        {},
-       zol('E', "", GLIDER_CENTRED)},
+       zol('E', "g", GLIDER_CENTRED)},
+      {"life 1.05, named by its first description, padded and in two blocks",
+       "g.lif",
+       "#Life 1.05\n#D Glider\n#D second line\n#N\n#P -1 -1\n.*.\n..*\n#P -1 1\n***.\n....\n",
+       {},
+       zol('E', "Glider", GLIDER_CENTRED)},
       {"an ending in capitals",
        "BLINKER.RLE",
        "x = 3, y = 1\n3o!",
        {},
-       zol('E', "", "2138 2139 2140")},
-      {"the box drawn, not the cells, is centred",
-       "g.rle",
-       "x = 5, y = 5\nbo$2bo$3o!",
+       zol('E', "BLINKER", "2138 2139 2140")},
+      {"the live cells are centred, not the header's box or dead cells",
+       "dir.d/g.rle",
+       "x = 50, y = 30\n5$5bo$6bo$4b3o3b$8$!",
        {},
-       zol('E', "", "1938 2039 2137 2138 2139")},
+       zol('E', "g", GLIDER_CENTRED)},
+      {"plaintext padded with dead cells",
+       "g.cells",
+       "!Name: Glider\n.....\n..O..\n...O.\n.OOO.\n.....\n",
+       {},
+       zol('E', "Glider", GLIDER_CENTRED)},
+      {"rle without its final '!'",
+       "g.rle",
+       "#N Glider\nx = 3, y = 3\nbo$2bo$3o\n",
+       {},
+       zol('E', "Glider", GLIDER_CENTRED)},
       {"at the top-left corner",
        "g.rle",
        GLIDER_RLE,
@@ -110,7 +125,7 @@ TEST_F(command_fixture, makes_pattern_files_as_the_program_saves_them) {
        GLIDER_RLE,
        {"--lines=25", "--at", "22,77"},
        zol('C', "Glider", "2278 2379 2477 2478 2479")},
-      {"the whole width", "w.rle", "x = 80, y = 1\n80o!", {}, zol('E', "", wide_row)},
+      {"the whole width", "w.rle", "x = 80, y = 1\n80o!", {}, zol('E', "w", wide_row)},
       {"every row of the height",
        "t.cells",
        [] {
@@ -120,7 +135,7 @@ TEST_F(command_fixture, makes_pattern_files_as_the_program_saves_them) {
          return s;
        }(),
        {},
-       zol('E', "", tall_column)},
+       zol('E', "t", tall_column)},
       {"--title over the name",
        "g.rle",
        GLIDER_RLE,
@@ -137,6 +152,11 @@ TEST_F(command_fixture, makes_pattern_files_as_the_program_saves_them) {
        {"--lines", "25"},
        zol('C', "Glider", "1139 1240 1338 1339 1340")},
       {"an empty pattern", "e.rle", "#N Nothing\nx = 0, y = 0\n!", {}, zol('E', "Nothing", "")},
+      {"a title of printable characters only",
+       "g.rle",
+       "#N Conway\xe2\x80\x99s\tglider\nx = 3, y = 3\nbo$2bo$3o!",
+       {},
+       zol('E', "Conway?s glider", GLIDER_CENTRED)},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -145,7 +165,7 @@ TEST_F(command_fixture, makes_pattern_files_as_the_program_saves_them) {
 }
 
 TEST_F(command_fixture, pattern_files_come_back_the_same_through_rle_and_plaintext) {
-  // Off-centre, one on each screen; read_zol says where each lay.
+  // Off-centre, one on each screen: the RLE says where each lay, plaintext does not.
   const std::string files[] = {
       zol('E', "R-pentomino", "0501 0502 0600 0601 0701"),
       zol('C', "  Spaced out  ", "0100 0179 2400 2479"),
@@ -154,14 +174,14 @@ TEST_F(command_fixture, pattern_files_come_back_the_same_through_rle_and_plainte
   for (const std::string& original : files) {
     const zol_pattern where = read_zol(original);
     SCOPED_TRACE(original);
-    for (const char* text_file : {"P.rle", "P.cells"}) {
-      const std::string text = convert("IN.ZOL", original, {}, text_file);
-      const std::string back = convert(
-          text_file, text,
-          {"--lines", std::to_string(where.lines), "--at",
-           std::to_string(where.top_left.row) + "," + std::to_string(where.top_left.column)});
-      EXPECT_EQ(back, original) << text;
-    }
+    const std::string rle = convert("IN.ZOL", original, {}, "P.rle");
+    EXPECT_EQ(convert("P.rle", rle, {}), original) << rle;
+    const std::string text = convert("IN.ZOL", original, {}, "P.cells");
+    const std::string back =
+        convert("P.cells", text,
+                {"--lines", std::to_string(where.lines), "--at",
+                 std::to_string(where.top_left.row) + "," + std::to_string(where.top_left.column)});
+    EXPECT_EQ(back, original) << text;
   }
 }
 
@@ -188,26 +208,59 @@ TEST_F(command_fixture, refuses_inputs_it_cannot_convert_and_says_where) {
        "x = 3, y = 1, rule = B36/S23\n3o!",
        {},
        "p.rle:1: rule 'B36/S23' is not Conway's Life (B3/S23), the only rule ZOLT plays"},
+      {"another rule on a #r line",
+       "p.rle",
+       "#N glider\n#r 34/34\nx = 3, y = 3\nbo$2bo$3o!",
+       {},
+       "p.rle:2: rule '34/34' is not Conway's Life (B3/S23), the only rule ZOLT plays"},
+      {"life 1.05 of another rule",
+       "p.lif",
+       "#Life 1.05\n#R 23/36\n#P\n**\n",
+       {},
+       "p.lif:2: rule '23/36' is not Conway's Life (B3/S23), the only rule ZOLT plays"},
+      {"a torus",
+       "p.rle",
+       "x = 3, y = 1, rule = B3/S23:T30,20\n3o!",
+       {},
+       "p.rle:1: ZOLT's world is 81 x 45 (43 lines) or 81 x 27 (25 lines), bounded; this pattern "
+       "is for a torus of 30 x 20 (T30,20)"},
+      {"a Klein bottle unbounded across, on a #r line",
+       "p.rle",
+       "#r b3s23:k0*,20\nx = 3, y = 1\n3o!",
+       {},
+       "p.rle:1: ZOLT's world is 81 x 45 (43 lines) or 81 x 27 (25 lines), bounded; this pattern "
+       "is for a Klein bottle of unbounded x 20 (k0*,20)"},
+      {"a bounded plane larger than the 25-line world",
+       "p.rle",
+       "x = 3, y = 1, rule = B3/S23:P81,45\n3o!",
+       {"--lines", "25"},
+       "p.rle:1: ZOLT's world is 81 x 45 (43 lines) or 81 x 27 (25 lines), bounded; this pattern "
+       "is for a bounded plane of 81 x 45 (P81,45)"},
+      {"a topology that is none",
+       "p.rle",
+       "x = 3, y = 1, rule = B3/S23:Q5\n3o!",
+       {},
+       "p.rle:1: unknown topology 'Q5' after the rule"},
+      {"an rle that ends inside a run count",
+       "p.rle",
+       "x = 3, y = 1\n3o$12",
+       {},
+       "p.rle:2: the file ends inside a run count"},
+      {"gzip cut short",
+       "p.rle.gz",
+       std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xab", 11),
+       {},
+       "p.rle.gz: the gzip stream is cut short"},
+      {"gzip damaged",
+       "p.rle",
+       std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xff\xff\xff\xff", 14),
+       {},
+       "p.rle: the gzip stream is damaged"},
       {"rle with a stray character",
        "p.rle",
        "x = 3, y = 2\n3o$\n2x!",
        {},
        "p.rle:3: unexpected 'x' in the pattern (RLE holds run counts, b, o, $ and !)"},
-      {"rle wider than its header",
-       "p.rle",
-       "x = 3, y = 2\no$b3o!",
-       {},
-       "p.rle:2: row 2 is wider than the header's x = 3"},
-      {"rle taller than its header",
-       "p.rle",
-       "x = 3, y = 2\no2$o!",
-       {},
-       "p.rle:2: more rows than the header's y = 2"},
-      {"rle cut short",
-       "p.rle",
-       "x = 3, y = 2\n3o$\n3o\n",
-       {},
-       "p.rle:3: the pattern does not end with '!'"},
       {"rle with a run of 0",
        "p.rle",
        "x = 3, y = 1\n0o3o!",
@@ -223,12 +276,17 @@ TEST_F(command_fixture, refuses_inputs_it_cannot_convert_and_says_where) {
        "p.lif",
        "0 0\n1 1\n",
        {},
-       "p.lif:1: not a Life 1.06 file: it must begin with the line '#Life 1.06'"},
-      {"life 1.05",
+       "p.lif:1: not a Life file: it must begin with the line '#Life 1.05' or '#Life 1.06'"},
+      {"life 2.0",
        "p.life",
-       "#Life 1.05\n#P 0 0\n**\n",
+       "#Life 2.0\n0 0\n",
        {},
-       "p.life:1: '#Life 1.05' is not Life 1.06, the only Life format read"},
+       "p.life:1: '#Life 2.0' is neither Life 1.05 nor Life 1.06, the Life formats read"},
+      {"life 1.05 with a stray character",
+       "p.life",
+       "#Life 1.05\n#P 0 0\n**\n*O\n",
+       {},
+       "p.life:4: unexpected 'O' in a row (rows hold '.' for a dead cell, '*' for a live one)"},
       {"life 1.06 with a broken cell",
        "p.lif",
        "#Life 1.06\n0 0\n1,1\n",
@@ -314,11 +372,12 @@ TEST_F(command_fixture, refuses_a_wrong_command_line_with_status_2) {
       {{"-", "a.zol"}, "standard input needs --from FORMAT"},
       {{"g.txt", "a.zol"},
        "cannot tell the format of INPUT 'g.txt' from its ending: .rle, .cells, .lif, .life or "
-       ".zol"},
+       ".zol, or name it with --from"},
       {{"g.rle", "dir.zol/a"},
        "cannot tell the format of OUTPUT 'dir.zol/a' from its ending: .rle, .cells, .lif, .life or "
-       ".zol"},
-      {{"g.rle", "-"}, "OUTPUT must be a file: standard output is not written"},
+       ".zol, or name it with --to"},
+      {{"g.rle", "-"}, "standard output needs --to FORMAT"},
+      {{"--to", "mcell", "g.rle", "-"}, "--to takes rle, cells, life or zol, not 'mcell'"},
       {{"--lines", "25", "g.rle", "a.cells"}, "--lines applies to a .zol OUTPUT only"},
       {{"--at", "1,1", "g.rle", "a.rle"}, "--at applies to a .zol OUTPUT only"},
   };
@@ -368,7 +427,7 @@ TEST_F(command_fixture, reads_standard_input_and_shows_names_safely) {
   // --from names the format of a file too, whatever its ending.
   fs.files["glider.txt"] = "#Life 1.06\n1 0\n2 1\n0 2\n1 2\n2 2\n";
   EXPECT_EQ(run({"--from=life", "--force", "glider.txt", "G.ZOL"}), STATUS_OK);
-  EXPECT_EQ(fs.files["G.ZOL"], zol('E', "", GLIDER_CENTRED));
+  EXPECT_EQ(fs.files["G.ZOL"], zol('E', "glider", GLIDER_CENTRED));
 
   EXPECT_EQ(run({"--from", "cells", "-", "G2.ZOL"}, "!Name: x\nOO\n.x\n"), STATUS_BAD_INPUT);
   EXPECT_EQ(
@@ -378,6 +437,61 @@ TEST_F(command_fixture, reads_standard_input_and_shows_names_safely) {
   // A name that would drive the terminal is shown escaped.
   EXPECT_EQ(run({"\x1b]0;evil\a.rle", "G2.ZOL"}), STATUS_BAD_INPUT);
   EXPECT_EQ(err.str(), "zolt-convert: \\x1B]0;evil\\x07.rle: no such file\n");
+}
+
+TEST_F(command_fixture, takes_life_in_every_notation_and_says_what_it_took_as_it_was) {
+  for (const char* rule : {"B3/S23", "S23/B3", "B3S23", "b3/s23", "s23b3", "23/3", "Life",
+                           "conway's life", "B3/S32", "B3/S23:P81,45", "B3/S23:p40,20"}) {
+    SCOPED_TRACE(rule);
+    fs.files = {{"g.rle", std::string("#N Glider\nx = 3, y = 3, rule = ") + rule + "\nbo$2bo$3o!"}};
+    EXPECT_EQ(run({"g.rle", "OUT.ZOL"}), STATUS_OK) << err.str();
+    EXPECT_EQ(fs.files["OUT.ZOL"], zol('E', "Glider", GLIDER_CENTRED));
+    EXPECT_EQ(err.str(), std::string(rule).ends_with("p40,20")
+                             ? "zolt-convert: g.rle:2: warning: the pattern is for a bounded plane "
+                               "of 40 x 20; ZOLT's is 81 x 45\n"
+                             : "");
+  }
+  // A header smaller than the cells is taken, with a word on standard error.
+  fs.files = {{"g.rle", "#N Glider\nx = 1, y = 1\nbo$2bo$3o!"}};
+  EXPECT_EQ(run({"g.rle", "OUT.ZOL"}), STATUS_OK);
+  EXPECT_EQ(fs.files["OUT.ZOL"], zol('E', "Glider", GLIDER_CENTRED));
+  EXPECT_EQ(err.str(),
+            "zolt-convert: g.rle:2: warning: the cells take 3 x 3, more than the header's x = 1, "
+            "y = 1\n");
+}
+
+TEST_F(command_fixture, reads_gzip_and_writes_standard_output) {
+  // GLIDER_RLE compressed by gzip -9n, in one member and in two.
+  const std::string gz(
+      "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x53\xf6\x53\x70\xcf\xc9\x4c\x49\x2d\xe2\xaa\x50"
+      "\xb0\x55\x30\xd6\x51\xa8\x84\x50\x45\xa5\x39\xa9\x40\x96\x93\xb1\x7e\xb0\x91\x31\x57\x52"
+      "\x7e\x92\x8a\x51\x52\xbe\x8a\x71\xbe\x22\x17\x00\x5f\x35\xe3\x74\x32\x00\x00\x00",
+      64);
+  const std::string two_members(
+      "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x53\xf6\x53\x70\xcf\xc9\x4c\x49\x2d\xe2\xaa\x50"
+      "\xb0\x55\x30\xd6\x51\xa8\x04\x51\x5c\x00\x1c\xfc\x5e\x0e\x17\x00\x00\x00"
+      "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x4b\xca\x57\x31\x4a\xca\x57\x31\xce\x57\xe4\x02"
+      "\x00\x6f\x08\xb3\x47\x0b\x00\x00\x00",
+      71);
+  // Known by its first bytes, whatever the name.
+  for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"g.rle.gz", gz},
+                                    {"g.RLE.GZ", gz},
+                                    {"g.rle", gz},
+                                    {"g.rle.gz", two_members}}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(convert(name, bytes, {"--to", "zol"}, "-"), "");
+    EXPECT_EQ(out.str(), zol('E', "Glider", GLIDER_CENTRED));
+  }
+
+  // Standard output takes any format; --to also names the format of a file.
+  fs.files = {{"g.rle", GLIDER_RLE}};
+  EXPECT_EQ(run({"--to", "cells", "g.rle", "-"}), STATUS_OK);
+  EXPECT_EQ(out.str(), "!Name: Glider\n.O.\n..O\nOOO\n");
+  EXPECT_EQ(run({"--to=life", "g.rle", "glider.txt"}), STATUS_OK);
+  EXPECT_EQ(fs.files["glider.txt"], "#Life 1.06\n1 0\n2 1\n0 2\n1 2\n2 2\n");
+  // Nothing reaches standard output when the input is refused.
+  EXPECT_EQ(run({"--to", "zol", "--lines", "25", "--at", "24,0", "g.rle", "-"}), STATUS_BAD_INPUT);
+  EXPECT_EQ(out.str(), "");
 }
 
 }  // namespace

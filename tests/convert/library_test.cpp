@@ -21,9 +21,8 @@
 #include "convert/command.h"
 #include "convert/life_pattern.h"
 #include "convert/zol_bridge.h"
-#include "patterns/pattern_file.h"
+#include "tests/convert/played_pattern.h"
 #include "tests/doubles/memory_file_system.h"
-#include "tests/doubles/scripted_device.h"
 
 namespace zolt::convert {
 namespace {
@@ -47,34 +46,6 @@ std::vector<std::string> names_in(const fs::path& dir, const std::string& ending
   std::sort(names.begin(), names.end());
   return names;
 }
-
-using cell_set = std::set<std::pair<int, int>>;
-
-// A colony on the screen a pattern file was saved on, as the program plays it.
-struct played_pattern {
-  explicit played_pattern(const std::string& bytes)
-      : dev(scripted_device::options{.tall_display = bytes.front() == 'E', .mouse = false}) {
-    prepare_cycle(con, col, bytes.front() == 'E' ? 1 : 0);
-    load_pattern(con, col, std::make_unique<std::istringstream>(bytes), title);
-  }
-  cell_set live() const {
-    cell_set s;
-    for (int r = 0; r < colony::GRID_ROWS; ++r)
-      for (int c = 0; c < colony::GRID_COLS; ++c)
-        if (col.at(r, c).state == CELL_ALIVE) s.insert({r, c});
-    return s;
-  }
-  void run(int generations) {
-    for (int g = 0; g < generations; ++g) {
-      col.tally_neighbours();
-      col.apply_rules();
-    }
-  }
-  scripted_device dev;
-  console con{dev};
-  colony col{con};
-  std::string title;
-};
 
 cell_set shifted(const cell_set& s, int dr, int dc) {
   cell_set out;

@@ -22,7 +22,7 @@ TEST(text_formats, read_the_forms_each_format_allows) {
        "#C a glider\n#N Glider\n#O someone\n#N second name\nx = 3, y = 3\nbob$2bo$3o!\n",
        "!Name: Glider\n.O.\n..O\nOOO\n"},
       {"rle: runs over lines, blank rows, blanks, a box larger than the cells, CR LF", read_rle,
-       "x=5 ,y= 4, rule = B3/S23\r\n$2o\r\nb o 2$\r\n\r\n 3o!", ".....\nOO.O.\n.....\nOOO..\n"},
+       "x=5 ,y= 4, rule = B3/S23\r\n$2o\r\nb o 2$\r\n\r\n 3o!", "OO.O\n....\nOOO.\n"},
       {"rle: the lower-case and the old notation of the rule, text after the end", read_rle,
        "x = 2, y = 1, rule = b3/s23\n2o! trailing words\n$$ oo", "OO\n"},
       {"rle: the rule as survival/birth", read_rle, "x = 1, y = 1, rule = 23/3\no!", "O\n"},
@@ -31,10 +31,11 @@ TEST(text_formats, read_the_forms_each_format_allows) {
        "inside",
        read_cells, "!Name: Beacon-ish \r\n!comment\n\nOO\n*\n\n..OO\n! late comment\n..O.\n\n\n",
        "!Name: Beacon-ish \nOO..\nO...\n....\n..OO\n..O.\n"},
-      {"cells: rows of dots only count", read_cells, "....\n.O\n....\n", "....\n.O..\n....\n"},
-      {"life 1.06: negative coordinates, blanks, a repeated cell, comments", read_life106,
+      {"cells: dead cells around the live ones do not count", read_cells, "....\n.O\n....\n",
+       "O\n"},
+      {"life 1.06: negative coordinates, blanks, a repeated cell, comments", read_life,
        "#Life 1.06\r\n#D glider\n0 -1\n  1 0\n-1 1\n0 1\n1 1\n1\t0\n\n", ".O.\n..O\nOOO\n"},
-      {"life 1.06: no cells", read_life106, "#Life 1.06\n", ""},
+      {"life 1.06: no cells", read_life, "#Life 1.06\n", ""},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -45,7 +46,10 @@ TEST(text_formats, read_the_forms_each_format_allows) {
 TEST(text_formats, the_writers_give_the_formats_exactly) {
   // Rows 0 and 3 of a box 80 wide, a long run, gaps of blank rows; the name's line end and
   // tab become blanks.
-  life_pattern p{.rows = 5, .columns = 80, .cells = {}, .name = "Two\nlines\t"};
+  life_pattern p;
+  p.rows = 5;
+  p.columns = 80;
+  p.name = "Two\nlines\t";
   for (int c = 0; c < 80; c += 2)
     p.cells.push_back({0, c});
   for (int c = 10; c < 30; ++c)
@@ -55,8 +59,9 @@ TEST(text_formats, the_writers_give_the_formats_exactly) {
             "x = 80, y = 5, rule = B3/S23\n"
             "obobobobobobobobobobobobobobobobobobobobobobobobobobobobobobobobobobob\n"
             "obobobobo3$10b20o!\n");
-  const life_pattern glider{
-      .rows = 3, .columns = 3, .cells = {{0, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}}, .name = ""};
+  life_pattern glider;
+  glider.rows = glider.columns = 3;
+  glider.cells = {{0, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}};
   EXPECT_EQ(write_rle(glider), "x = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n");
   EXPECT_EQ(write_life106(glider), "#Life 1.06\n1 0\n2 1\n0 2\n1 2\n2 2\n");
   EXPECT_EQ(write_rle(life_pattern{}), "x = 0, y = 0, rule = B3/S23\n!\n");
@@ -68,7 +73,7 @@ TEST(text_formats, the_writers_give_the_formats_exactly) {
     EXPECT_EQ(rle.cells, q.cells);
     EXPECT_EQ(rle.name, q.name);
     EXPECT_EQ(read_cells(write_cells(q)).cells, q.cells);
-    EXPECT_EQ(read_life106(write_life106(q)).cells, q.cells);
+    EXPECT_EQ(read_life(write_life106(q)).cells, q.cells);
   }
 }
 

@@ -1,0 +1,53 @@
+// gzip input through zlib; see gzip.h.
+#include "convert/gzip.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <climits>
+
+#include "convert/life_pattern.h"
+
+namespace zolt::convert {
+
+bool is_gzip(std::string_view bytes) {
+  return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1F &&
+         static_cast<unsigned char>(bytes[1]) == 0x8B;
+}
+
+std::string gunzip(std::string_view bytes, std::size_t limit) {
+  z_stream z{};
+  // 16 + MAX_WBITS: a gzip wrapper, not a bare zlib stream.
+  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK)
+    throw input_error(0, "cannot unpack: out of memory");
+  std::string out;
+  std::array<unsigned char, 65536> chunk;
+  // The input is within the command's limit, far below what zlib's counters hold.
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(std::min<std::size_t>(bytes.size(), UINT_MAX));
+  int status = Z_OK;
+  while (true) {
+    z.next_out = chunk.data();
+    z.avail_out = static_cast<uInt>(chunk.size());
+    status = inflate(&z, Z_NO_FLUSH);
+    out.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - z.avail_out);
+    if (out.size() > limit) break;
+    if (status == Z_STREAM_END) {
+      // Members may follow one another; each is unpacked in turn.
+      if (z.avail_in == 0) break;
+      if (inflateReset(&z) != Z_OK) break;
+      continue;
+    }
+    if (status != Z_OK) break;
+  }
+  inflateEnd(&z);
+  if (out.size() > limit)
+    throw input_error(
+        0, "too large for a pattern once unpacked (over " + std::to_string(limit >> 20) + " MiB)");
+  if (status != Z_STREAM_END)
+    throw input_error(
+        0, status == Z_BUF_ERROR ? "the gzip stream is cut short" : "the gzip stream is damaged");
+  return out;
+}
+
+}  // namespace zolt::convert

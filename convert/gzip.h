@@ -1,0 +1,18 @@
+// gzip-compressed input, which many published pattern collections use, recognised by its
+// magic bytes whatever the file's name, and unpacked through zlib.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zolt::convert {
+
+// Whether bytes begin as a gzip stream does.
+bool is_gzip(std::string_view bytes);
+
+// The unpacked contents of every gzip member in bytes. Throws input_error (no line) for a
+// damaged or cut stream, or for contents of more than limit bytes.
+std::string gunzip(std::string_view bytes, std::size_t limit);
+
+}  // namespace zolt::convert

@@ -1,0 +1,46 @@
+// A pattern file played by the program's own engine, as the program loads it: shared by the
+// tests that check what the converter's files do when they run.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "colony/colony.h"
+#include "colony/cycle_setup.h"
+#include "patterns/pattern_file.h"
+#include "tests/doubles/scripted_device.h"
+
+namespace zolt::convert {
+
+using cell_set = std::set<std::pair<int, int>>;  // grid (row, column)
+
+// A colony on the screen a pattern file was saved on, as the program plays it.
+struct played_pattern {
+  explicit played_pattern(const std::string& bytes)
+      : dev(scripted_device::options{.tall_display = bytes.front() == 'E', .mouse = false}) {
+    prepare_cycle(con, col, bytes.front() == 'E' ? 1 : 0);
+    load_pattern(con, col, std::make_unique<std::istringstream>(bytes), title);
+  }
+  cell_set live() const {
+    cell_set s;
+    for (int r = 0; r < colony::GRID_ROWS; ++r)
+      for (int c = 0; c < colony::GRID_COLS; ++c)
+        if (col.at(r, c).state == CELL_ALIVE) s.insert({r, c});
+    return s;
+  }
+  void run(int generations) {
+    for (int g = 0; g < generations; ++g) {
+      col.tally_neighbours();
+      col.apply_rules();
+    }
+  }
+  scripted_device dev;
+  console con{dev};
+  colony col{con};
+  std::string title;
+};
+
+}  // namespace zolt::convert
