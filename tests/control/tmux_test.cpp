@@ -221,5 +221,39 @@ TEST(zolt_in_tmux, draws_runs_and_ends_with_the_terminal_given_back) {
                                                            << tmux.capture();
 }
 
+// In tmux, which reports the mouse: the list screen is worked with the keys, and Ctrl-C in
+// the editor ends ZOLT with 130 and the terminal given back.
+TEST(zolt_in_tmux, the_keys_work_the_list_and_ctrl_c_ends_the_editor) {
+  if (!tmux_on_path()) GTEST_SKIP() << "tmux is not installed";
+  tmux_server tmux;
+  std::ofstream(tmux.dir() / "BLOCK.ZOL")
+      << testing::pattern_bytes("Block", {"0510", "0511", "0610", "0611"});
+  std::ofstream(tmux.dir() / "ROTOR.ZOL")
+      << testing::pattern_bytes("Rotor", {"1020", "1021", "1022"});
+  const std::string command = std::string(ZOLT_BINARY) + "; echo \"zolt ended: $?\"; exec sleep 60";
+  ASSERT_EQ(
+      tmux.tmux({"new-session", "-d", "-x", "80", "-y", "43", "-c", tmux.dir().string(), command})
+          .status,
+      0);
+  ASSERT_TRUE(tmux.wait_for([&] { return tmux.line(12).find(U"5. Terminate") == 11; }))
+      << tmux.capture();
+  tmux.tmux({"send-keys", "1"});
+  ASSERT_TRUE(tmux.wait_for_text("Games of Zolt")) << tmux.capture();
+  tmux.tmux({"send-keys", "Down", "Enter"});
+  ASSERT_TRUE(tmux.wait_for([&] { return tmux.line(0).find(U"Rotor") != std::u32string::npos; }))
+      << tmux.capture();
+  tmux.tmux({"send-keys", "x"});
+  ASSERT_TRUE(tmux.wait_for_text("Would you like to run ZOLT again? Y/N")) << tmux.capture();
+  tmux.tmux({"send-keys", "y"});
+  ASSERT_TRUE(tmux.wait_for([&] { return tmux.line(12).find(U"5. Terminate") == 11; }))
+      << tmux.capture();
+  tmux.tmux({"send-keys", "2"});
+  ASSERT_TRUE(tmux.wait_for([&] { return tmux.capture().find("Options") == std::string::npos; }));
+  tmux.tmux({"send-keys", "C-c"});
+  ASSERT_TRUE(tmux.wait_for_text("zolt ended: 130")) << tmux.capture();
+  EXPECT_EQ(tmux.format("#{alternate_on} #{mouse_any_flag} #{mouse_sgr_flag} #{cursor_flag}"),
+            "0 0 0 1");
+}
+
 }  // namespace
 }  // namespace zolt
