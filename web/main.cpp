@@ -54,17 +54,6 @@ std::string prepare_directory(int lines, std::string& error) {
 
 }  // namespace
 
-// Called by the page with a file the user chose, already written to path; returns what the
-// conversion said, in a buffer the page frees.
-extern "C" EMSCRIPTEN_KEEPALIVE char* zolt_import(const char* path, const char* original) {
-  zolt::posix_file_system disk;
-  zolt::web::persisting_file_system files(disk, [] { js_persist(); });
-  const zolt::web::import_result r =
-      zolt::web::import_pattern(path, original, js_tall_display() ? 43 : 25, files);
-  const std::string text = r.ok ? "Imported as " + r.saved_as + ".\n" + r.message : r.message;
-  return strdup(text.c_str());
-}
-
 int main() {
   const bool tall = js_tall_display() != 0;
   std::string error;
@@ -73,7 +62,13 @@ int main() {
     js_ended(1, error.c_str());
     return 1;
   }
-  zolt::web::web_device dev(tall);
+  zolt::posix_file_system import_disk;
+  zolt::web::persisting_file_system import_files(import_disk, [] { js_persist(); });
+  zolt::web::web_device dev(tall, [&](const std::string& path, const std::string& original) {
+    const zolt::web::import_result r =
+        zolt::web::import_pattern(path, original, tall ? 43 : 25, import_files);
+    return r.ok ? "Imported as " + r.saved_as + ".\n" + r.message : r.message;
+  });
   int status;
   std::string message;
   try {

@@ -47,7 +47,7 @@
     bells: 0,
     persisted: 0,
     frames: 0,
-    ended: null,
+    exit: null,        // { status, message } once the program has ended
 
     takeInput() { return queue.shift(); },
     waitInput(ms) {
@@ -84,7 +84,7 @@
     },
     setGlyphs(table) { glyphs = table; },
     ended(code, message) {
-      zolt.ended = { status: code, message };
+      zolt.exit = { status: code, message };
       document.getElementById("end-status").textContent =
         "ZOLT has ended with exit status " + code + ".";
       document.getElementById("end-message").textContent = message;
@@ -178,7 +178,7 @@
   document.addEventListener("keydown", (e) => {
     const t = e.target;
     if (t instanceof HTMLButtonElement || t instanceof HTMLInputElement || t instanceof HTMLSelectElement) return;
-    if (e.metaKey || zolt.ended) return;
+    if (e.metaKey || zolt.exit) return;
     e.preventDefault();
     push({ kind: 1, key: e.key, ctrl: e.ctrlKey, alt: e.altKey });
   });
@@ -191,16 +191,30 @@
     const file = importInput.files[0];
     importInput.value = "";
     if (!file) return;
-    const dot = file.name.lastIndexOf(".");
-    const path = "/tmp/import" + (dot >= 0 ? file.name.slice(dot).toLowerCase() : "");
-    FS().writeFile(path, new Uint8Array(await file.arrayBuffer()));
-    const text = Module.ccall("zolt_import", "number", ["string", "string"], [path, file.name]);
-    status.textContent = Module.UTF8ToString(text);
-    Module._free(text);
-    FS().unlink(path);
+    try {
+      status.textContent = await importFile(file.name, new Uint8Array(await file.arrayBuffer()));
+    } catch (err) {
+      status.textContent = "The import failed: " + err;
+    }
     refreshDownloads();
     canvas.focus();
   });
+  // Converts a file by the program's converter into the working directory; returns what
+  // the converter said.
+  async function importFile(name, bytes) {
+    // The converter knows the format by the ending; the name itself is only a suggestion.
+    const dot = name.lastIndexOf(".");
+    const path = "/tmp/import" + (dot >= 0 ? name.slice(dot).toLowerCase().replace(/[^.a-z0-9]/g, "") : "");
+    FS().writeFile(path, bytes);
+    // The program converts it between its waits and answers through zolt.imported.
+    const said = await new Promise((resolve) => {
+      zolt.imported = resolve;
+      push({ kind: 3, path, name });
+    });
+    FS().unlink(path);
+    return said;
+  }
+  zolt.importFile = importFile;
   const downloads = document.getElementById("saved");
   function refreshDownloads() {
     const names = FS().readdir(".").filter((n) => /\.zol$/i.test(n)).sort();

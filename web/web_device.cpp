@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <string>
+#include <utility>
 
 namespace zolt::web {
 namespace {
@@ -16,11 +18,16 @@ namespace {
 constexpr nanos YIELD_INTERVAL = std::chrono::milliseconds(15);
 
 // The page's next input into out: 1 a key (the key's name in name, out[0] Ctrl, out[1]
-// Alt), 2 a mouse report (out[0] column, out[1] row, out[2] buttons), 0 when none is queued.
+// Alt), 2 a mouse report (out[0] column, out[1] row, out[2] buttons), 3 a file to import
+// (its path and its original name in name, on two lines), 0 when none is queued.
+// The bodies below are JavaScript, which clang-format would break.
+// clang-format off
 EM_JS(int, js_next_input, (int* out, char* name, int name_size), {
   const e = Module.zolt.takeInput();
   if (!e) return 0;
-  if (e.kind == = 1) {
+  if (e.kind == 3) {
+    stringToUTF8(e.path + "\n" + e.name, name, name_size);
+  } else if (e.kind == 1) {
     stringToUTF8(e.key, name, name_size);
     HEAP32[(out >> 2)] = e.ctrl ? 1 : 0;
     HEAP32[(out >> 2) + 1] = e.alt ? 1 : 0;
@@ -31,6 +38,9 @@ EM_JS(int, js_next_input, (int* out, char* name, int name_size), {
   }
   return e.kind;
 });
+
+// Hands the page what an import said.
+EM_JS(void, js_imported, (const char* text), { Module.zolt.imported(UTF8ToString(text)); });
 
 // Resolves when input arrives or after ms milliseconds; never by time when ms < 0.
 EM_ASYNC_JS(void, js_wait_input, (double ms), { await Module.zolt.waitInput(ms); });
@@ -44,12 +54,15 @@ EM_JS(void, js_bell, (), { Module.zolt.bell(); });
 // Gives the page the Unicode form of every code, for what it reads back as text.
 EM_JS(void, js_set_glyphs, (const char32_t* table), {
   const codes = HEAPU32.subarray(table >> 2, (table >> 2) + 256);
-  Module.zolt.setGlyphs(Array.from(codes, (u) = > String.fromCodePoint(u)));
+  Module.zolt.setGlyphs(Array.from(codes, function(u) { return String.fromCodePoint(u); }));
 });
+
+// clang-format on
 
 }  // namespace
 
-web_device::web_device(bool tall) : tall_(tall), start_ms_(emscripten_get_now()) {
+web_device::web_device(bool tall, import_handler on_import)
+    : tall_(tall), on_import_(std::move(on_import)), start_ms_(emscripten_get_now()) {
   std::array<char32_t, 256> glyphs{};
   for (int c = 0; c < 256; ++c)
     glyphs[static_cast<std::size_t>(c)] =
@@ -64,11 +77,15 @@ nanos web_device::now() {
 
 void web_device::take_arrived() {
   int values[3] = {};
-  char name[64];
+  char name[1024];
   while (true) {
     const int kind = js_next_input(values, name, sizeof name);
     if (kind == 0) return;
-    if (kind == 1) {
+    if (kind == 3) {
+      const std::string request(name);
+      const std::size_t nl = request.find('\n');
+      js_imported(on_import_(request.substr(0, nl), request.substr(nl + 1)).c_str());
+    } else if (kind == 1) {
       if (auto k = browser_key(name, values[0] != 0, values[1] != 0)) queue_.push(*k);
     } else {
       const int col = std::clamp(values[0], 0, screen::COLUMNS - 1);

@@ -4,7 +4,9 @@
 // costs nothing. The page's side lives in page.js; this is the program's side.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "console/device.h"
@@ -14,8 +16,13 @@ namespace zolt::web {
 
 class web_device : public device {
  public:
-  // tall: the page shows 43 lines; otherwise 25.
-  explicit web_device(bool tall);
+  // Converts a file the user chose (at path, named original on the user's disk) into the
+  // working directory; returns what the conversion said.
+  using import_handler =
+      std::function<std::string(const std::string& path, const std::string& original)>;
+  // tall: the page shows 43 lines; otherwise 25. Imports are done between the program's
+  // waits, when its stack is its own again.
+  web_device(bool tall, import_handler on_import);
 
   nanos now() override;
   void wait_input(nanos deadline, std::vector<input_event>& out) override;
@@ -31,6 +38,7 @@ class web_device : public device {
   void sleep_until(nanos deadline);
 
   bool tall_;
+  import_handler on_import_;
   double start_ms_;
   nanos last_yield_{0};
   input_queue queue_;
