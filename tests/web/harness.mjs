@@ -1,0 +1,98 @@
+// What the browser tests share: a static server for the built site, Debian's Chromium
+// started headless through puppeteer-core, and the page's test hook (window.zolt) read as
+// text.
+import { createServer } from "node:http";
+import { readFile } from "node:fs/promises";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import puppeteer from "puppeteer-core";
+
+export const ROOT = path.resolve(import.meta.dirname, "../..");
+export const SITE = process.env.ZOLT_WEB_SITE ?? path.join(ROOT, "build-web/site");
+
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+                ".data": "application/octet-stream", ".bin": "application/octet-stream" };
+
+// Serves the site on a free port of localhost; resolves to { url, close }.
+export async function serveSite(dir = SITE) {
+  const server = createServer(async (req, res) => {
+    const name = decodeURIComponent(new URL(req.url, "http://x").pathname);
+    const file = path.join(dir, name === "/" ? "index.html" : name);
+    if (!file.startsWith(dir)) { res.writeHead(403).end(); return; }
+    try {
+      const body = await readFile(file);
+      res.writeHead(200, { "content-type": TYPES[path.extname(file)] ?? "application/octet-stream" });
+      res.end(body);
+    } catch { res.writeHead(404).end(); }
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() };
+}
+
+function chromiumPath() {
+  if (process.env.ZOLT_CHROMIUM) return process.env.ZOLT_CHROMIUM;
+  return execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"]).toString().trim();
+}
+
+// Chromium, headless, with an empty profile of its own (and so empty IndexedDB).
+export async function startBrowser() {
+  const profile = mkdtempSync(path.join(tmpdir(), "zolt-chromium-"));
+  const args = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                `--user-data-dir=${profile}`];
+  // Chromium refuses to start as root with its sandbox on.
+  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  const browser = await puppeteer.launch({ executablePath: chromiumPath(), args, headless: true });
+  return {
+    browser,
+    async close() { await browser.close(); rmSync(profile, { recursive: true, force: true }); },
+  };
+}
+
+// The screen rows with trailing blanks removed.
+export async function screenRows(page) {
+  return (await page.evaluate(() => window.zolt.screenText())).map((r) => r.trimEnd());
+}
+
+// Waits until the screen shows text (or a predicate of the rows holds).
+export async function waitForScreen(page, text, timeout = 10000) {
+  await page.waitForFunction((t) => window.zolt?.screenText && window.zolt.screenText().join("\n").includes(t),
+                             { timeout, polling: 20 }, text);
+}
+
+// Opens the page and waits for the main menu.
+export async function openGame(browser, url, { viewport = { width: 1300, height: 900 } } = {}) {
+  const page = await browser.newPage();
+  await page.setViewport(viewport);
+  page.on("pageerror", (e) => console.error("page error:", e));
+  await page.goto(url);
+  await waitForScreen(page, "5. Terminate");
+  return page;
+}
+
+// The page position of the centre of a screen cell.
+export async function cellPoint(page, row, col) {
+  return page.evaluate((r, c) => {
+    const box = document.getElementById("screen").getBoundingClientRect();
+    const lines = window.zolt.lines;
+    return { x: box.left + ((c + 0.5) * box.width) / 80, y: box.top + ((r + 0.5) * box.height) / lines };
+  }, row, col);
+}
+
+export async function clickCell(page, row, col, button = "left") {
+  const p = await cellPoint(page, row, col);
+  await page.mouse.move(p.x, p.y);
+  await page.mouse.down({ button });
+  await new Promise((r) => setTimeout(r, 30));
+  await page.mouse.up({ button });
+  await new Promise((r) => setTimeout(r, 30));
+}
+
+// The README's copy of a captured screen, as rows.
+export async function readmeCapture(name) {
+  const readme = await readFile(path.join(ROOT, "README.md"), "utf8");
+  const m = readme.match(new RegExp("<!-- capture: " + name + " -->\\n```text\\n([\\s\\S]*?)```"));
+  return m[1].replace(/\n$/, "").split("\n");
+}

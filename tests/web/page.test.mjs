@@ -1,0 +1,114 @@
+// ZOLT's web page in Debian's headless Chromium: the program as the terminal plays it,
+// driven with real pointer and key events over the canvas, read back through window.zolt.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { serveSite, startBrowser, openGame, screenRows, waitForScreen, clickCell, cellPoint, readmeCapture } from "./harness.mjs";
+
+let site, chrome;
+before(async () => { site = await serveSite(); chrome = await startBrowser(); });
+after(async () => { await chrome?.close(); site?.close(); });
+
+test("the title and the main menu are exactly the terminal's", async () => {
+  const page = await openGame(chrome.browser, site.url);
+  const rows = await screenRows(page);
+  const expected = await readmeCapture("title");
+  assert.deepEqual(rows.slice(0, expected.length), expected);
+  assert.ok(rows.slice(expected.length).every((r) => r === ""));
+  await page.close();
+});
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const at = (rows, r, c) => (rows[r] ?? "")[c] ?? " ";
+
+// Create a New Game, a blinker drawn by three clicks on row 10, and the play menu open.
+async function drawBlinker(page) {
+  await page.keyboard.press("2");
+  await sleep(100);
+  for (const col of [40, 41, 42]) await clickCell(page, 10, col);
+  await page.waitForFunction(() => window.zolt.screenText()[10].slice(40, 43) === "***", { polling: 20 });
+  await clickCell(page, 0, 0, "right");
+  await waitForScreen(page, "1. Play Game");
+}
+
+test("a blinker drawn with clicks plays, alternates, keeps running after a speed key and stops on the right button", async () => {
+  const page = await openGame(chrome.browser, site.url);
+  await drawBlinker(page);
+  await page.keyboard.press("1");
+  await waitForScreen(page, "Gen.");
+  const seen = new Set();
+  for (let i = 0; i < 200 && seen.size < 2; i++) {
+    const rows = await screenRows(page);
+    const across = at(rows, 10, 40) === "*" && at(rows, 10, 42) === "*" && at(rows, 9, 41) !== "*";
+    const down = at(rows, 9, 41) === "*" && at(rows, 11, 41) === "*" && at(rows, 10, 40) !== "*";
+    if (across) seen.add("across");
+    if (down) seen.add("down");
+    await sleep(10);
+  }
+  assert.deepEqual([...seen].sort(), ["across", "down"]);
+  // A speed key changes the pause and the run goes on.
+  await page.keyboard.press(">");
+  await sleep(300);
+  assert.ok(!(await screenRows(page)).join("\n").includes("run ZOLT again"));
+  // The run looks at the buttons once a generation, after its pause: the button is held
+  // until it has seen it.
+  const p = await cellPoint(page, 12, 70);
+  await page.mouse.move(p.x, p.y);
+  await page.mouse.down({ button: "right" });
+  await waitForScreen(page, "Would you like to run ZOLT again?");
+  await page.mouse.up({ button: "right" });
+  await page.keyboard.press("n");
+  await page.waitForFunction(() => window.zolt.exit !== null, { polling: 20 });
+  assert.equal((await page.evaluate(() => window.zolt.exit)).status, 0);
+  assert.equal(await page.$eval("#ended", (e) => e.hidden), false);
+  await page.close();
+});
+
+test("a saved pattern is in the list after the page is reloaded", async () => {
+  const page = await openGame(chrome.browser, site.url);
+  await drawBlinker(page);
+  await page.keyboard.press("2");
+  await waitForScreen(page, "filename:");
+  await page.keyboard.type("MYBLINK\r", { delay: 10 });
+  await waitForScreen(page, "title:");
+  const persisted = await page.evaluate(() => window.zolt.persisted);
+  await page.keyboard.type("My blinker\r", { delay: 10 });
+  await page.waitForFunction((n) => window.zolt.persisted > n, { polling: 20 }, persisted);
+  await page.reload();
+  await waitForScreen(page, "5. Terminate");
+  await page.keyboard.press("1");
+  await waitForScreen(page, "MYBLINK");
+  await page.close();
+});
+
+test("an imported RLE file is converted, listed and loads; a damaged one is refused with the converter's message", async () => {
+  const page = await openGame(chrome.browser, site.url);
+  const importText = (name, text) =>
+    page.evaluate((n, t) => window.zolt.importFile(n, new TextEncoder().encode(t)), name, text);
+  assert.match(await importText("bad.rle", "x = 3, y = 1\n3q!\n"), /^zolt-convert: /);
+  assert.match(await importText("glider.rle", "#N Glider\nx = 3, y = 3\nbo$2bo$3o!\n"), /GLIDER\.ZOL/);
+  await page.keyboard.press("1");
+  await waitForScreen(page, "GLIDER");
+  await page.close();
+});
+
+test("Esc at the main menu rings the bell; Ctrl-C at the run-again question ends with status 130, as in the terminal", async () => {
+  const page = await openGame(chrome.browser, site.url);
+  const before = await screenRows(page);
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => window.zolt.bells === 1, { polling: 20 });
+  // As every key does there, it blanks the row of "5. Terminate"; nothing else changes.
+  const expected = before.map((r) => r.includes("5. Terminate") ? r.replace("5. Terminate", "            ") : r);
+  assert.deepEqual(await screenRows(page), expected);
+  await page.keyboard.press("2");
+  await sleep(100);
+  await clickCell(page, 0, 0, "right");
+  await waitForScreen(page, "1. Play Game");
+  await page.keyboard.press("1");
+  await waitForScreen(page, "Would you like to run ZOLT again?");
+  await page.keyboard.down("Control");
+  await page.keyboard.press("c");
+  await page.keyboard.up("Control");
+  await page.waitForFunction(() => window.zolt.exit !== null, { polling: 20 });
+  assert.equal((await page.evaluate(() => window.zolt.exit)).status, 130);
+  await page.close();
+});

@@ -1,0 +1,29 @@
+// Importing a pattern file from the user's disk into the page's working directory, by
+// zolt-convert's own conversion, so that every format it reads is taken, and refused with
+// its messages.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "patterns/file_system.h"
+
+namespace zolt::web {
+
+struct import_result {
+  bool ok = false;
+  std::string saved_as;  // the pattern file written, when ok
+  std::string message;   // what the conversion said, for the page to show
+};
+
+// The pattern file name an imported file gets: the letters and digits of its base name
+// before the first dot, upper case, at most eight, and ".ZOL"; "IMPORT.ZOL" when none.
+std::string imported_name(std::string_view original);
+
+// Converts the file at path (whose ending names its format) into a pattern file for a
+// screen of lines (25 or 43) in the current directory of files, named for original. An
+// existing pattern file of that name is not replaced.
+import_result import_pattern(const std::string& path, std::string_view original, int lines,
+                             file_system& files);
+
+}  // namespace zolt::web

@@ -1,0 +1,88 @@
+// ZOLT in a web page: the program as the terminal plays it, over the web device, in a
+// working directory that page.js keeps in the browser's IndexedDB.
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "colony/colony.h"
+#include "console/console.h"
+#include "control/main_cycle.h"
+#include "kit/window.h"
+#include "patterns/file_system.h"
+#include "web/import.h"
+#include "web/web_device.h"
+#include "web/web_files.h"
+
+namespace {
+
+// Where page.js mounts the persisted directory, and where the build puts the library.
+constexpr const char* SAVED_ROOT = "/zolt";
+constexpr const char* LIBRARY_ROOT = "/library";
+// Left in a working directory once the library has been copied into it, so that the
+// library is copied only the first time: patterns the user replaced stay as saved.
+constexpr const char* SEEDED_MARK = ".seeded";
+
+EM_JS(int, js_tall_display, (), { return Module.zolt.tallDisplay ? 1 : 0; });
+EM_JS(void, js_persist, (), { Module.zolt.persist(); });
+EM_JS(void, js_ended, (int status, const char* message),
+      { Module.zolt.ended(status, UTF8ToString(message)); });
+
+// The working directory for a screen of lines, filled with the library the first time.
+std::string prepare_directory(int lines, std::string& error) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(SAVED_ROOT) / std::to_string(lines);
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (!fs::exists(dir / SEEDED_MARK, ec)) {
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(LIBRARY_ROOT) / std::to_string(lines), ec)) {
+      const fs::path to = dir / entry.path().filename();
+      if (!fs::exists(to, ec)) fs::copy_file(entry.path(), to, ec);
+    }
+    std::FILE* mark = std::fopen((dir / SEEDED_MARK).c_str(), "w");
+    if (mark) std::fclose(mark);
+    js_persist();
+  }
+  fs::current_path(dir, ec);
+  if (ec) error = "cannot use the saved games' folder " + dir.string() + ": " + ec.message();
+  return dir.string();
+}
+
+}  // namespace
+
+int main() {
+  const bool tall = js_tall_display() != 0;
+  std::string error;
+  prepare_directory(tall ? 43 : 25, error);
+  if (!error.empty()) {
+    js_ended(1, error.c_str());
+    return 1;
+  }
+  zolt::posix_file_system import_disk;
+  zolt::web::persisting_file_system import_files(import_disk, [] { js_persist(); });
+  zolt::web::web_device dev(tall, [&](const std::string& path, const std::string& original) {
+    const zolt::web::import_result r =
+        zolt::web::import_pattern(path, original, tall ? 43 : 25, import_files);
+    return r.ok ? "Imported as " + r.saved_as + ".\n" + r.message : r.message;
+  });
+  int status;
+  std::string message;
+  try {
+    zolt::console con(dev);
+    zolt::colony col(con);
+    zolt::window_kit kit(con);
+    zolt::posix_file_system disk;
+    zolt::web::persisting_file_system files(disk, [] { js_persist(); });
+    zolt::play_context ctx{.con = con, .col = col, .kit = kit, .files = files};
+    status = zolt::main_cycle(ctx);
+  } catch (const zolt::program_exit& e) {
+    status = e.status;
+    message = e.message;
+  }
+  js_ended(status, message.c_str());
+  return status;
+}

@@ -1,0 +1,272 @@
+// The page's side of ZOLT: paints the program's frames on the canvas with the VGA fonts,
+// queues pointer and key events for the program, wakes it when they come, keeps the saved
+// games in IndexedDB, and offers import, download, the choice of 25 or 43 lines and a new
+// start once the program has ended. window.zolt is also what the browser tests read.
+"use strict";
+
+(() => {
+  // The 16 colours of the PC's text palette.
+  const PALETTE = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+                   0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
+  // As ImageData holds them: bytes R, G, B, A in memory, a little-endian word.
+  const PIXEL = PALETTE.map((c) => (0xff000000 | ((c & 0xff) << 16) | (c & 0xff00) | (c >> 16)) >>> 0);
+  const COLUMNS = 80;
+  // The cursor's and blinking characters' half periods, as a VGA shows them at 70 frames a second.
+  const CURSOR_BLINK_MS = 114;
+  const TEXT_BLINK_MS = 229;
+
+  const lines = localStorage.getItem("zolt-lines") === "43" ? 43 : 25;
+  const cellHeight = lines === 43 ? 8 : 16;
+  const canvas = document.getElementById("screen");
+  canvas.width = COLUMNS * 8;
+  canvas.height = lines * cellHeight;
+  canvas.dataset.lines = String(lines);
+  const ctx = canvas.getContext("2d", { alpha: false });
+  const image = ctx.createImageData(canvas.width, canvas.height);
+  const pixels = new Uint32Array(image.data.buffer);
+  const status = document.getElementById("status");
+
+  let font = null;          // 256 glyphs of cellHeight rows
+  let glyphs = null;        // the Unicode form of every code, for screenText()
+  let cells = new Uint8Array(COLUMNS * lines * 2);
+  let cursor = { row: 0, col: 0, visible: false };
+  let shownLines = lines;
+  let dirty = false;
+  let framePending = false;
+  let blinkTimer = 0;
+
+  const queue = [];
+  let wake = null;
+  const channel = new MessageChannel();
+  const soon = [];
+  channel.port1.onmessage = () => soon.shift()?.();
+
+  const zolt = {
+    tallDisplay: lines === 43,
+    lines,
+    bells: 0,
+    persisted: 0,
+    frames: 0,
+    exit: null,        // { status, message } once the program has ended
+
+    takeInput() { return queue.shift(); },
+    waitInput(ms) {
+      return new Promise((resolve) => {
+        let timer = 0;
+        const done = () => { if (wake === done) wake = null; clearTimeout(timer); resolve(); };
+        wake = done;
+        if (ms === 0) { soon.push(done); channel.port2.postMessage(0); }
+        else if (ms > 0) timer = setTimeout(done, ms);
+      });
+    },
+    show(ptr, n, row, col, visible) {
+      cells = Module.HEAPU8.slice(ptr, ptr + COLUMNS * n * 2);
+      shownLines = n;
+      cursor = { row, col, visible: !!visible };
+      zolt.frames++;
+      schedulePaint();
+    },
+    bell() {
+      zolt.bells++;
+      canvas.classList.add("bell");
+      setTimeout(() => canvas.classList.remove("bell"), 100);
+    },
+    persist() {
+      // One write-back at a time; one more follows if saves came meanwhile.
+      if (zolt.persisting) { zolt.persistAgain = true; return; }
+      zolt.persisting = true;
+      Module.FS.syncfs(false, (err) => {
+        zolt.persisting = false;
+        if (err) status.textContent = "Saving to the browser's storage failed: " + err;
+        else zolt.persisted++;
+        if (zolt.persistAgain) { zolt.persistAgain = false; zolt.persist(); }
+      });
+    },
+    setGlyphs(table) { glyphs = table; },
+    ended(code, message) {
+      zolt.exit = { status: code, message };
+      document.getElementById("end-status").textContent =
+        "ZOLT has ended with exit status " + code + ".";
+      document.getElementById("end-message").textContent = message;
+      document.getElementById("ended").hidden = false;
+      document.getElementById("again").focus();
+    },
+
+    // The screen as the program last showed it: rows of text and of attribute bytes.
+    screenText() {
+      const rows = [];
+      if (!glyphs) return rows;
+      for (let r = 0; r < shownLines; r++) {
+        let s = "";
+        for (let c = 0; c < COLUMNS; c++) s += glyphs[cells[(r * COLUMNS + c) * 2]];
+        rows.push(s);
+      }
+      return rows;
+    },
+    screenAttrs() {
+      const rows = [];
+      for (let r = 0; r < shownLines; r++) {
+        const a = [];
+        for (let c = 0; c < COLUMNS; c++) a.push(cells[(r * COLUMNS + c) * 2 + 1]);
+        rows.push(a);
+      }
+      return rows;
+    },
+    cursor() { return cursor; },
+  };
+  window.zolt = zolt;
+
+  function push(e) {
+    queue.push(e);
+    wake?.();
+  }
+
+  function schedulePaint() {
+    dirty = true;
+    if (!framePending) { framePending = true; requestAnimationFrame(paint); }
+  }
+
+  function paint() {
+    framePending = false;
+    if (!dirty || !font) return;
+    dirty = false;
+    const now = performance.now();
+    const textOn = Math.floor(now / TEXT_BLINK_MS) % 2 === 0;
+    const cursorOn = Math.floor(now / CURSOR_BLINK_MS) % 2 === 0;
+    let blinking = cursor.visible;
+    const width = canvas.width;
+    for (let r = 0; r < shownLines; r++) {
+      for (let c = 0; c < COLUMNS; c++) {
+        const i = (r * COLUMNS + c) * 2;
+        const attr = cells[i + 1];
+        const bg = PIXEL[(attr >> 4) & 7];
+        let fg = PIXEL[attr & 15];
+        if (attr & 0x80) { blinking = true; if (!textOn) fg = bg; }
+        const g = cells[i] * cellHeight;
+        let p = r * cellHeight * width + c * 8;
+        for (let y = 0; y < cellHeight; y++, p += width) {
+          let bits = font[g + y];
+          if (cursor.visible && cursorOn && r === cursor.row && c === cursor.col && y >= cellHeight - 2)
+            bits = 0xff;
+          for (let x = 0; x < 8; x++) pixels[p + x] = (bits & (0x80 >> x)) ? fg : bg;
+        }
+      }
+    }
+    ctx.putImageData(image, 0, 0);
+    // Only a screen with something blinking is painted again without a new frame.
+    clearTimeout(blinkTimer);
+    if (blinking) blinkTimer = setTimeout(schedulePaint, CURSOR_BLINK_MS - (now % CURSOR_BLINK_MS));
+  }
+
+  // The pointer over the canvas, as the cell under it and the buttons held (the driver's
+  // bits: 1 left, 2 right, 4 middle, which are also the browser's).
+  function pointer(e) {
+    const box = canvas.getBoundingClientRect();
+    const col = Math.floor(((e.clientX - box.left) * COLUMNS) / box.width);
+    const row = Math.floor(((e.clientY - box.top) * lines) / box.height);
+    push({ kind: 2, col, row, buttons: e.buttons & 7 });
+  }
+  canvas.addEventListener("pointermove", pointer);
+  canvas.addEventListener("pointerdown", (e) => {
+    canvas.setPointerCapture(e.pointerId);
+    canvas.focus();
+    e.preventDefault();
+    pointer(e);
+  });
+  canvas.addEventListener("pointerup", pointer);
+  canvas.addEventListener("contextmenu", (e) => e.preventDefault());
+  document.addEventListener("keydown", (e) => {
+    const t = e.target;
+    if (t instanceof HTMLButtonElement || t instanceof HTMLInputElement || t instanceof HTMLSelectElement) return;
+    if (e.metaKey || zolt.exit) return;
+    e.preventDefault();
+    push({ kind: 1, key: e.key, ctrl: e.ctrlKey, alt: e.altKey });
+  });
+
+  // Import, download, lines, start again.
+  const FS = () => Module.FS;
+  const importInput = document.getElementById("import-file");
+  document.getElementById("import").addEventListener("click", () => importInput.click());
+  importInput.addEventListener("change", async () => {
+    const file = importInput.files[0];
+    importInput.value = "";
+    if (!file) return;
+    try {
+      status.textContent = await importFile(file.name, new Uint8Array(await file.arrayBuffer()));
+    } catch (err) {
+      status.textContent = "The import failed: " + err;
+    }
+    refreshDownloads();
+    canvas.focus();
+  });
+  // Converts a file by the program's converter into the working directory; returns what
+  // the converter said.
+  async function importFile(name, bytes) {
+    // The converter knows the format by the ending; the name itself is only a suggestion.
+    const dot = name.lastIndexOf(".");
+    const path = "/tmp/import" + (dot >= 0 ? name.slice(dot).toLowerCase().replace(/[^.a-z0-9]/g, "") : "");
+    FS().writeFile(path, bytes);
+    // The program converts it between its waits and answers through zolt.imported.
+    const said = await new Promise((resolve) => {
+      zolt.imported = resolve;
+      push({ kind: 3, path, name });
+    });
+    FS().unlink(path);
+    return said;
+  }
+  zolt.importFile = importFile;
+  const downloads = document.getElementById("saved");
+  function refreshDownloads() {
+    const names = FS().readdir(".").filter((n) => /\.zol$/i.test(n)).sort();
+    downloads.replaceChildren(...names.map((n) => new Option(n, n)));
+  }
+  downloads.addEventListener("focus", refreshDownloads);
+  document.getElementById("download").addEventListener("click", () => {
+    const name = downloads.value;
+    if (!name) return;
+    const blob = new Blob([FS().readFile(name)], { type: "application/octet-stream" });
+    const a = document.createElement("a");
+    a.href = URL.createObjectURL(blob);
+    a.download = name;
+    a.click();
+    setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+  });
+  const linesChoice = document.getElementById("lines");
+  linesChoice.value = String(lines);
+  linesChoice.addEventListener("change", () => {
+    localStorage.setItem("zolt-lines", linesChoice.value);
+    location.reload();
+  });
+  document.getElementById("again").addEventListener("click", () => location.reload());
+
+  async function fetchFont() {
+    const response = await fetch("font8x" + cellHeight + ".bin");
+    if (!response.ok) throw new Error("font8x" + cellHeight + ".bin: " + response.status);
+    return new Uint8Array(await response.arrayBuffer());
+  }
+
+  window.Module = {
+    zolt,
+    canvas,
+    print: (s) => console.log(s),
+    printErr: (s) => console.warn(s),
+    preRun: [() => {
+      const M = window.Module;
+      M.addRunDependency("zolt-setup");
+      M.FS.mkdir("/zolt");
+      M.FS.mount(M.IDBFS, {}, "/zolt");
+      let waiting = 2;
+      const ready = () => { if (--waiting === 0) M.removeRunDependency("zolt-setup"); };
+      M.FS.syncfs(true, (err) => {
+        if (err) status.textContent = "The saved games could not be read: " + err;
+        ready();
+      });
+      fetchFont().then((f) => { font = f; schedulePaint(); ready(); },
+                       (err) => { status.textContent = "The font could not be loaded: " + err; ready(); });
+    }],
+    postRun: [refreshDownloads],
+  };
+  const script = document.createElement("script");
+  script.src = "zolt.js";
+  document.body.appendChild(script);
+})();

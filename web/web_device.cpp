@@ -1,0 +1,138 @@
+// The program's side of the page: the calls into page.js and the waits that yield to it.
+#include "web/web_device.h"
+
+#include "terminal/cp437.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <string>
+#include <utility>
+
+namespace zolt::web {
+namespace {
+
+// A run at pause 0 never waits; it still lets the browser paint and take input this often.
+constexpr nanos YIELD_INTERVAL = std::chrono::milliseconds(15);
+
+// The page's next input into out: 1 a key (the key's name in name, out[0] Ctrl, out[1]
+// Alt), 2 a mouse report (out[0] column, out[1] row, out[2] buttons), 3 a file to import
+// (its path and its original name in name, on two lines), 0 when none is queued.
+// The bodies below are JavaScript, which clang-format would break.
+// clang-format off
+EM_JS(int, js_next_input, (int* out, char* name, int name_size), {
+  const e = Module.zolt.takeInput();
+  if (!e) return 0;
+  if (e.kind == 3) {
+    stringToUTF8(e.path + "\n" + e.name, name, name_size);
+  } else if (e.kind == 1) {
+    stringToUTF8(e.key, name, name_size);
+    HEAP32[(out >> 2)] = e.ctrl ? 1 : 0;
+    HEAP32[(out >> 2) + 1] = e.alt ? 1 : 0;
+  } else {
+    HEAP32[(out >> 2)] = e.col;
+    HEAP32[(out >> 2) + 1] = e.row;
+    HEAP32[(out >> 2) + 2] = e.buttons;
+  }
+  return e.kind;
+});
+
+// Hands the page what an import said.
+EM_JS(void, js_imported, (const char* text), { Module.zolt.imported(UTF8ToString(text)); });
+
+// Resolves when input arrives or after ms milliseconds; never by time when ms < 0.
+EM_ASYNC_JS(void, js_wait_input, (double ms), { await Module.zolt.waitInput(ms); });
+
+EM_JS(void, js_show,
+      (const std::uint8_t* cells, int lines, int cursor_row, int cursor_col, int cursor_visible),
+      { Module.zolt.show(cells, lines, cursor_row, cursor_col, cursor_visible); });
+
+EM_JS(void, js_bell, (), { Module.zolt.bell(); });
+
+// Gives the page the Unicode form of every code, for what it reads back as text.
+EM_JS(void, js_set_glyphs, (const char32_t* table), {
+  const codes = HEAPU32.subarray(table >> 2, (table >> 2) + 256);
+  Module.zolt.setGlyphs(Array.from(codes, function(u) { return String.fromCodePoint(u); }));
+});
+
+// clang-format on
+
+}  // namespace
+
+web_device::web_device(bool tall, import_handler on_import)
+    : tall_(tall), on_import_(std::move(on_import)), start_ms_(emscripten_get_now()) {
+  std::array<char32_t, 256> glyphs{};
+  for (int c = 0; c < 256; ++c)
+    glyphs[static_cast<std::size_t>(c)] =
+        c == 0 ? U' ' : term::cp437_to_unicode(static_cast<std::uint8_t>(c));
+  js_set_glyphs(glyphs.data());
+}
+
+nanos web_device::now() {
+  const double ms = emscripten_get_now() - start_ms_;
+  return std::chrono::duration_cast<nanos>(std::chrono::duration<double, std::milli>(ms));
+}
+
+void web_device::take_arrived() {
+  int values[3] = {};
+  char name[1024];
+  while (true) {
+    const int kind = js_next_input(values, name, sizeof name);
+    if (kind == 0) return;
+    if (kind == 3) {
+      const std::string request(name);
+      const std::size_t nl = request.find('\n');
+      js_imported(on_import_(request.substr(0, nl), request.substr(nl + 1)).c_str());
+    } else if (kind == 1) {
+      if (auto k = browser_key(name, values[0] != 0, values[1] != 0)) queue_.push(*k);
+    } else {
+      const int col = std::clamp(values[0], 0, screen::COLUMNS - 1);
+      const int row = std::clamp(values[1], 0, screen::MAX_LINES - 1);
+      queue_.push(mouse_event{col, row, static_cast<std::uint16_t>(values[2] & 7)});
+    }
+  }
+}
+
+void web_device::sleep_until(nanos deadline) {
+  const nanos left = deadline - now();
+  js_wait_input(deadline == NO_DEADLINE
+                    ? -1.0
+                    : std::max(0.0, std::chrono::duration<double, std::milli>(left).count()));
+  last_yield_ = now();
+  take_arrived();
+}
+
+void web_device::wait_input(nanos deadline, std::vector<input_event>& out) {
+  take_arrived();
+  if (queue_.empty()) {
+    if (deadline <= now()) {
+      // A call that must not wait still gives the browser its turn now and then.
+      if (now() - last_yield_ >= YIELD_INTERVAL) sleep_until(now());
+    } else {
+      while (queue_.empty() && now() < deadline)
+        sleep_until(deadline);
+    }
+  }
+  // Reports held back behind a change of the buttons wait out their moment, or as much of
+  // it as the deadline allows.
+  while (!queue_.empty() && now() < queue_.held_until()) {
+    const nanos until = std::min(deadline, queue_.held_until());
+    if (now() >= until) return;
+    sleep_until(until);
+  }
+  queue_.take(now(), out);
+}
+
+void web_device::show(const screen& model, const std::optional<pointer_overlay>& pointer) {
+  compose_frame(model, pointer, frame_);
+  js_show(frame_.cells.data(), frame_.lines, frame_.cursor_row, frame_.cursor_col,
+          frame_.cursor_visible ? 1 : 0);
+}
+
+void web_device::bell() {
+  js_bell();
+}
+
+}  // namespace zolt::web

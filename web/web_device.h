@@ -1,0 +1,48 @@
+// The device over a web page: the screen model is painted on the page's canvas, pointer and
+// key events over it arrive as mouse reports and PC keystrokes, and every wait yields to the
+// browser (the program's stack is set aside by Asyncify meanwhile), so that an idle page
+// costs nothing. The page's side lives in page.js; this is the program's side.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/device.h"
+#include "web/browser_input.h"
+
+namespace zolt::web {
+
+class web_device : public device {
+ public:
+  // Converts a file the user chose (at path, named original on the user's disk) into the
+  // working directory; returns what the conversion said.
+  using import_handler =
+      std::function<std::string(const std::string& path, const std::string& original)>;
+  // tall: the page shows 43 lines; otherwise 25. Imports are done between the program's
+  // waits, when its stack is its own again.
+  web_device(bool tall, import_handler on_import);
+
+  nanos now() override;
+  void wait_input(nanos deadline, std::vector<input_event>& out) override;
+  void show(const screen& model, const std::optional<pointer_overlay>& pointer) override;
+  void bell() override;
+  bool has_tall_display() override { return tall_; }
+  bool has_mouse() override { return true; }
+
+ private:
+  // Moves what the page has queued into the input queue.
+  void take_arrived();
+  // Gives the browser its turn until input arrives or the clock reaches deadline.
+  void sleep_until(nanos deadline);
+
+  bool tall_;
+  import_handler on_import_;
+  double start_ms_;
+  nanos last_yield_{0};
+  input_queue queue_;
+  frame frame_;
+};
+
+}  // namespace zolt::web
