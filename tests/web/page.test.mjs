@@ -2,6 +2,8 @@
 // driven with real pointer and key events over the canvas, read back through window.zolt.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import { readFile, writeFile } from "node:fs/promises";
+import path from "node:path";
 import { serveSite, startBrowser, openGame, screenRows, waitForScreen, clickCell, cellPoint, readmeCapture } from "./harness.mjs";
 
 let site, chrome;
@@ -105,6 +107,57 @@ test("Esc at the main menu rings the bell; Ctrl-C at the run-again question ends
   await waitForScreen(page, "1. Play Game");
   await page.keyboard.press("1");
   await waitForScreen(page, "Would you like to run ZOLT again?");
+  await page.keyboard.down("Control");
+  await page.keyboard.press("c");
+  await page.keyboard.up("Control");
+  await page.waitForFunction(() => window.zolt.exit !== null, { polling: 20 });
+  assert.equal((await page.evaluate(() => window.zolt.exit)).status, 130);
+  await page.close();
+});
+
+// The main menu as painted, pixel for pixel, against a checked-in picture, so that the font
+// and the colours cannot drift unseen. The cursor's cell is left out: it blinks.
+// ZOLT_UPDATE_PICTURES=1 writes the picture anew.
+test("the painted main menu matches its picture", async () => {
+  const page = await openGame(chrome.browser, site.url);
+  await sleep(300);  // a paint after the last frame
+  const picture = path.join(import.meta.dirname, "main-menu.png");
+  if (process.env.ZOLT_UPDATE_PICTURES === "1") {
+    const url = await page.$eval("#screen", (c) => c.toDataURL("image/png"));
+    await writeFile(picture, Buffer.from(url.split(",")[1], "base64"));
+  }
+  const reference = "data:image/png;base64," + (await readFile(picture)).toString("base64");
+  const differing = await page.evaluate(async (ref) => {
+    const canvas = document.getElementById("screen");
+    const image = new Image();
+    image.src = ref;
+    await image.decode();
+    if (image.width !== canvas.width || image.height !== canvas.height) return -1;
+    const other = document.createElement("canvas");
+    other.width = image.width;
+    other.height = image.height;
+    const ctx = other.getContext("2d");
+    ctx.drawImage(image, 0, 0);
+    const want = ctx.getImageData(0, 0, other.width, other.height).data;
+    const got = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    const cellW = canvas.width / 80, cellH = canvas.height / window.zolt.lines;
+    const cur = window.zolt.cursor();
+    let n = 0;
+    for (let y = 0; y < canvas.height; y++) {
+      for (let x = 0; x < canvas.width; x++) {
+        if (Math.floor(y / cellH) === cur.row && Math.floor(x / cellW) === cur.col) continue;
+        const i = (y * canvas.width + x) * 4;
+        if (got[i] !== want[i] || got[i + 1] !== want[i + 1] || got[i + 2] !== want[i + 2]) n++;
+      }
+    }
+    return n;
+  }, reference);
+  assert.equal(differing, 0, "pixels differing from tests/web/main-menu.png (-1: another size)");
+  await page.close();
+});
+
+test("Ctrl-C at the main menu ends ZOLT with status 130, as in the terminal", async () => {
+  const page = await openGame(chrome.browser, site.url);
   await page.keyboard.down("Control");
   await page.keyboard.press("c");
   await page.keyboard.up("Control");
