@@ -45,6 +45,46 @@ template <class V, int LANES>
   }
 }
 
+// What apply_rules learns from the new words of one generation: its counts, and the first
+// and last column words and the rows that hold a live cell (first_alive -1 when none do).
+struct change_summary {
+  int births = 0, deaths = 0;
+  int first_alive = -1, last_alive = -1;
+  word rows_alive = 0;
+};
+
+// Moves the new words of [from, to) into cur and writes the changed visible cells into the
+// model. Word i is grid column i - 1; rows 0 to 2 and column 0 are evaluated but never drawn.
+[[gnu::always_inline]] inline change_summary apply_columns(word* cur, const word* next, int from,
+                                                           int to, screen& model) {
+  constexpr word VISIBLE_ROWS = ~((word{1} << grid_row(FIRST_COLONY_LINE)) - 1) &
+                                ((word{1} << grid_row(screen::MAX_LINES)) - 1);
+  constexpr screen_cell LIVE{'*', STREAM_ATTR}, VACANT{' ', STREAM_ATTR};
+  change_summary sum;
+  for (int i = from; i < to; ++i) {
+    const word was = cur[i], now = next[i];
+    cur[i] = now;
+    if (now) {
+      if (sum.first_alive < 0) sum.first_alive = i;
+      sum.last_alive = i;
+      sum.rows_alive |= now;
+    }
+    const word changed = was ^ now;
+    if (!changed) continue;
+    const word born = changed & now, died = changed & was;
+    sum.births += std::popcount(born);
+    sum.deaths += std::popcount(died);
+    const int col = screen_col(i - 1);
+    if (col < 0) continue;
+    // Births and deaths apart, so that no write waits on a guess of which it is.
+    for (word b = born & VISIBLE_ROWS; b; b &= b - 1)
+      model.at(screen_line(std::countr_zero(b)), col) = LIVE;
+    for (word d = died & VISIBLE_ROWS; d; d &= d - 1)
+      model.at(screen_line(std::countr_zero(d)), col) = VACANT;
+  }
+  return sum;
+}
+
 void next_portable(const word* cur, word* next, int from, int to, word rows) {
   next_columns<word, 1>(cur, next, from, to, rows);
 }
@@ -56,8 +96,17 @@ typedef word word4 __attribute__((vector_size(32)));
 [[gnu::target("avx2")]] void next_avx2(const word* cur, word* next, int from, int to, word rows) {
   next_columns<word4, 4>(cur, next, from, to, rows);
 }
+
+// The same with the processor's population count, which comes with AVX2.
+[[gnu::target("avx2,popcnt,bmi")]] change_summary apply_avx2(word* cur, const word* next, int from,
+                                                             int to, screen& model) {
+  return apply_columns(cur, next, from, to, model);
+}
 #endif
 
+change_summary apply_portable(word* cur, const word* next, int from, int to, screen& model) {
+  return apply_columns(cur, next, from, to, model);
+}
 }  // namespace
 
 colony_kernel colony::best_kernel() {
@@ -126,42 +175,29 @@ void colony::tally_neighbours() {
 }
 
 void colony::apply_rules() {
-  int births = 0, deaths = 0;
-  word rows_alive = 0;
-  int first_alive = -1, last_alive = -1;
-  // Rows 0 to 2 and column 0 are evaluated but never drawn.
-  constexpr word HIDDEN_ROWS = (word{1} << (GRID_ROW_OFFSET + FIRST_COLONY_LINE)) - 1;
-  for (int c = first_; c <= last_; ++c) {
-    const word was = cols_[c + 1], now = next_[c + 1];
-    cols_[c + 1] = now;
-    if (now) {
-      if (first_alive < 0) first_alive = c;
-      last_alive = c;
-      rows_alive |= now;
-    }
-    const word changed = was ^ now;
-    if (!changed) continue;
-    births += std::popcount(changed & now);
-    deaths += std::popcount(changed & was);
-    if (screen_col(c) < 0) continue;
-    for (word left = changed & ~HIDDEN_ROWS; left; left &= left - 1) {
-      const int r = std::countr_zero(left);
-      const bool born = (now >> r) & 1;
-      con_.put_cell(screen_line(r), screen_col(c),
-                    {born ? std::uint8_t{'*'} : std::uint8_t{' '}, STREAM_ATTR});
-    }
+  // The changed visible cells are written straight into the model, as the stream would
+  // write them; the cursor ends where the cell by cell drawing leaves it.
+  screen& model = con_.cells_for_batch();
+  change_summary sum;
+  const int from = first_ + 1, to = last_ + 2;
+  if (kernel_ == colony_kernel::avx2) {
+#ifdef ZOLT_HAVE_AVX2_KERNEL
+    sum = apply_avx2(cols_.data(), next_.data(), from, to, model);
+#endif
+  } else {
+    sum = apply_portable(cols_.data(), next_.data(), from, to, model);
   }
   // Columns outside the range held no live cell and gained none; the box is rebuilt from
   // the empty value, widened by the outermost live cells, as widening by each would give.
   reset_bounds();
-  if (first_alive >= 0) {
-    extend_bounds(static_cast<std::int16_t>(first_alive),
-                  static_cast<std::int16_t>(std::countr_zero(rows_alive)));
-    extend_bounds(static_cast<std::int16_t>(last_alive),
-                  static_cast<std::int16_t>(63 - std::countl_zero(rows_alive)));
+  if (sum.first_alive >= 0) {
+    extend_bounds(static_cast<std::int16_t>(sum.first_alive - 1),
+                  static_cast<std::int16_t>(std::countr_zero(sum.rows_alive)));
+    extend_bounds(static_cast<std::int16_t>(sum.last_alive - 1),
+                  static_cast<std::int16_t>(63 - std::countl_zero(sum.rows_alive)));
   }
-  births_ = static_cast<std::int16_t>(births);
-  deaths_ = static_cast<std::int16_t>(deaths);
+  births_ = static_cast<std::int16_t>(sum.births);
+  deaths_ = static_cast<std::int16_t>(sum.deaths);
   live_count_ = static_cast<std::int16_t>(live_count_ + births_ - deaths_);
   first_ = 0;
   last_ = -1;
