@@ -59,7 +59,7 @@ struct change_summary {
                                                            int to, screen& model) {
   constexpr word VISIBLE_ROWS = ~((word{1} << grid_row(FIRST_COLONY_LINE)) - 1) &
                                 ((word{1} << grid_row(screen::MAX_LINES)) - 1);
-  constexpr screen_cell LIVE{'*', STREAM_ATTR}, VACANT{' ', STREAM_ATTR};
+  constexpr screen_cell SHOWN[2] = {{' ', STREAM_ATTR}, {'*', STREAM_ATTR}};
   change_summary sum;
   for (int i = from; i < to; ++i) {
     const word was = cur[i], now = next[i];
@@ -71,16 +71,15 @@ struct change_summary {
     }
     const word changed = was ^ now;
     if (!changed) continue;
-    const word born = changed & now, died = changed & was;
-    sum.births += std::popcount(born);
-    sum.deaths += std::popcount(died);
+    sum.births += std::popcount(changed & now);
+    sum.deaths += std::popcount(changed & was);
     const int col = screen_col(i - 1);
     if (col < 0) continue;
-    // Births and deaths apart, so that no write waits on a guess of which it is.
-    for (word b = born & VISIBLE_ROWS; b; b &= b - 1)
-      model.at(screen_line(std::countr_zero(b)), col) = LIVE;
-    for (word d = died & VISIBLE_ROWS; d; d &= d - 1)
-      model.at(screen_line(std::countr_zero(d)), col) = VACANT;
+    // The character comes from a table, so that no write waits on a guess of which it is.
+    for (word b = changed & VISIBLE_ROWS; b; b &= b - 1) {
+      const int r = std::countr_zero(b);
+      model.at(screen_line(r), col) = SHOWN[(now >> r) & 1];
+    }
   }
   return sum;
 }
