@@ -5,9 +5,10 @@ set -euo pipefail
 ZOLT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 ZOLT_BUILD_DIR=${ZOLT_BUILD_DIR:-$ZOLT_ROOT/build}
 # tmux is for the test that runs the program inside a real tmux server, man-db for the
-# check of the man pages, dpkg-dev for the package's dependencies.
+# check of the man pages, dpkg-dev for the package's dependencies, golly for the
+# benchmarks that time ZOLT's engine beside Golly's.
 ZOLT_PACKAGES=(build-essential cmake ninja-build pkg-config libncurses-dev libgtest-dev
-               libgmock-dev libvterm-dev libbenchmark-dev tmux man-db dpkg-dev)
+               libgmock-dev libvterm-dev libbenchmark-dev tmux man-db dpkg-dev golly)
 
 zolt_install_missing() {
   local missing=() p
