@@ -268,9 +268,13 @@ void run_at_pause_0(scoreboard& board) {
     const headless_run h = run_headless(live, g1, false);
     headless_rate = std::max(headless_rate, static_cast<double>(h.generations) / h.seconds);
   }
-  const headless_run all = run_headless(live, g1, true);
+  // The naive writer is counted over the first NAIVE_WINDOW generations at pause 0 at most:
+  // a fast run makes too many to redo one by one, and the ash they end in repeats itself.
+  constexpr long NAIVE_WINDOW = 200'000;
+  const long naive_end = std::min(g1, g0 + NAIVE_WINDOW);
+  const headless_run all = run_headless(live, naive_end, true);
   const headless_run first = run_headless(live, g0, true);
-  const double naive = (all.naive_bytes - first.naive_bytes) / static_cast<double>(g1 - g0);
+  const double naive = (all.naive_bytes - first.naive_bytes) / static_cast<double>(naive_end - g0);
 
   std::printf("(soup seed %u: %ld generations at pause 0 in %.2f s)\n", SEED, g1 - g0, seconds);
   board.report("run at pause 0: generations/s", format("%.0f", rate),
