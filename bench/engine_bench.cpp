@@ -60,9 +60,10 @@ std::vector<pattern> make_glider() {
 // The colony set up as the program sets up the tall display.
 class colony_world {
  public:
-  colony_world() {
+  explicit colony_world(zolt::colony_kernel kernel = colony::best_kernel()) {
     prepare_cycle(con_, col_, 1);
     con_.clear_screen(0x11);
+    col_.use_kernel(kernel);
   }
   void plant(const pattern& p) {
     col_.init_grid();
@@ -202,6 +203,16 @@ void colony_glider(benchmark::State& state) {
 void colony_empty(benchmark::State& state) {
   run_generations<colony_world>(state, {pattern{}}, -1);
 }
+// The portable kernel, which runs where the processor has no AVX2.
+struct portable_colony_world : colony_world {
+  portable_colony_world() : colony_world(zolt::colony_kernel::portable) {}
+};
+void colony_soup_portable(benchmark::State& state) {
+  run_generations<portable_colony_world>(state, make_soups(), SOUP_PERIOD);
+}
+void colony_glider_portable(benchmark::State& state) {
+  run_generations<portable_colony_world>(state, make_glider(), GLIDER_PERIOD);
+}
 void full_grid_soup(benchmark::State& state) {
   run_generations<full_grid_world>(state, make_soups(), SOUP_PERIOD);
 }
@@ -214,5 +225,7 @@ void full_grid_glider(benchmark::State& state) {
 BENCHMARK(colony_soup);
 BENCHMARK(colony_glider);
 BENCHMARK(colony_empty);
+BENCHMARK(colony_soup_portable);
+BENCHMARK(colony_glider_portable);
 BENCHMARK(full_grid_soup);
 BENCHMARK(full_grid_glider);

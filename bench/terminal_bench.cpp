@@ -140,6 +140,15 @@ struct zolt_session {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
   }
   // Peak resident memory so far, in KiB.
+  // The write calls the program has made (/proc/PID/io), -1 when unknown.
+  long write_calls() const {
+    std::ifstream io("/proc/" + std::to_string(zolt.pid) + "/io");
+    std::string key;
+    long value = 0;
+    while (io >> key >> value)
+      if (key == "syscw:") return value;
+    return -1;
+  }
   long peak_kib() const {
     std::ifstream status("/proc/" + std::to_string(zolt.pid) + "/status");
     std::string line;
@@ -220,13 +229,14 @@ void run_at_pause_0(scoreboard& board) {
                            WAIT),
            "the run");
   z.term.send("<");
-  long g0 = 0;
+  long g0 = 0, writes0 = 0, writes1 = 0;
   std::size_t bytes0 = 0;
   clock_type::time_point t0;
   z.expect(z.term.wait_for(
                [&](const vterm_terminal& t) {
                  g0 = zolt_session::generation(t);
                  bytes0 = t.bytes_received();
+                 writes0 = z.write_calls();
                  t0 = clock_type::now();
                  return g0 >= 2;
                },
@@ -237,6 +247,7 @@ void run_at_pause_0(scoreboard& board) {
   const auto ended = [&](const vterm_terminal& t) {
     t1 = clock_type::now();
     bytes1 = t.bytes_received();
+    writes1 = z.write_calls();
     return t.row_text(42).find("Would you like") != std::string::npos;
   };
   if (!z.term.wait_for(ended, 20s)) {
@@ -257,14 +268,25 @@ void run_at_pause_0(scoreboard& board) {
     const headless_run h = run_headless(live, g1, false);
     headless_rate = std::max(headless_rate, static_cast<double>(h.generations) / h.seconds);
   }
-  const headless_run all = run_headless(live, g1, true);
+  // The naive writer is counted over the first NAIVE_WINDOW generations at pause 0 at most:
+  // a fast run makes too many to redo one by one, and the ash they end in repeats itself.
+  constexpr long NAIVE_WINDOW = 200'000;
+  const long naive_end = std::min(g1, g0 + NAIVE_WINDOW);
+  const headless_run all = run_headless(live, naive_end, true);
   const headless_run first = run_headless(live, g0, true);
-  const double naive = (all.naive_bytes - first.naive_bytes) / static_cast<double>(g1 - g0);
+  const double naive = (all.naive_bytes - first.naive_bytes) / static_cast<double>(naive_end - g0);
 
   std::printf("(soup seed %u: %ld generations at pause 0 in %.2f s)\n", SEED, g1 - g0, seconds);
   board.report("run at pause 0: generations/s", format("%.0f", rate),
-               format("headless %.0f, ratio %.2f (>= 0.5)", headless_rate, rate / headless_rate),
-               rate >= 0.5 * headless_rate);
+               format("headless %.0f, ratio %.2f (>= 0.8)", headless_rate, rate / headless_rate),
+               rate >= 0.8 * headless_rate);
+  // Frames are shown at most every 8.3 ms; one write each leaves at most 120 a second.
+  const double writes_per_second = static_cast<double>(writes1 - writes0) / seconds;
+  board.report("run at pause 0: write calls/s", format("%.0f", writes_per_second),
+               format("%.0f bytes each, %.0f bytes/s (at most one per frame: <= 121)",
+                      static_cast<double>(bytes1 - bytes0) / static_cast<double>(writes1 - writes0),
+                      static_cast<double>(bytes1 - bytes0) / seconds),
+               writes_per_second <= 121);
   board.report("run at pause 0: bytes/generation", format("%.2f", bytes_per_gen),
                format("naive %.1f, ratio %.4f (<= 0.5)", naive, bytes_per_gen / naive),
                bytes_per_gen <= 0.5 * naive);

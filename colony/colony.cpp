@@ -8,50 +8,117 @@ namespace zolt {
 
 namespace {
 
-// The passes work on eight cells at once: a 64-bit word holds the bytes of eight
-// neighbouring cells, byte j the cell of column 8w + j. Sums of up to nine 0s and 1s never
-// carry from one byte into the next.
 using word = std::uint64_t;
-constexpr int CELLS_PER_WORD = 8;
-constexpr word ONES = 0x0101010101010101;
-constexpr word HIGH_BITS = 0x8080808080808080;
-constexpr word LOW_BITS = 0x7F7F7F7F7F7F7F7F;
 
-// Byte j of memory is byte j of the word, counted from the low end, on any machine.
-word load(const std::uint8_t* p) {
-  word w;
-  std::memcpy(&w, p, sizeof w);
-  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-  return w;
+// The next state of the columns in words [from, to) of cur, into the same words of next,
+// for one lane type V: a 64-bit word (one column) or a vector of them. Each cell's 3 x 3
+// block is summed as three column sums (the cell above, itself, the one below: two bits
+// each), added by full adders into a four-bit count t3 t2 t1 t0. A cell is alive next when
+// the count is 3, or 4 and it is alive now. Shifting a column word by one moves each cell
+// to its neighbour's row; bits shifted in from beyond the world are 0, and those shifted
+// past row_limit are cut by rows.
+// REQUIRES: cur and next readable and writable from from - 1 to to + LANES.
+template <class V, int LANES>
+[[gnu::always_inline]] inline void next_columns(const word* cur, word* next, int from, int to,
+                                                word rows) {
+  for (int i = from; i < to; i += LANES) {
+    // Locals only: a vector passed by value would change the ABI outside the AVX2 kernel.
+    V l, c, r;
+    std::memcpy(&l, cur + i - 1, sizeof l);
+    std::memcpy(&c, cur + i, sizeof c);
+    std::memcpy(&r, cur + i + 1, sizeof r);
+    // Column sums: s0 the ones, s1 the twos.
+    const V lu = l << 1, ld = l >> 1, cu = c << 1, cd = c >> 1, ru = r << 1, rd = r >> 1;
+    const V l0 = l ^ lu ^ ld, l1 = (l & lu) | (l & ld) | (lu & ld);
+    const V c0 = c ^ cu ^ cd, c1 = (c & cu) | (c & cd) | (cu & cd);
+    const V r0 = r ^ ru ^ rd, r1 = (r & ru) | (r & rd) | (ru & rd);
+    // The ones of the three sums, then the twos with the carry out of the ones.
+    const V t0 = l0 ^ c0 ^ r0, k0 = (l0 & c0) | (l0 & r0) | (c0 & r0);
+    const V p = l1 ^ c1 ^ r1, q = (l1 & c1) | (l1 & r1) | (c1 & r1);
+    const V t1 = p ^ k0, k1 = p & k0;
+    const V t2 = q ^ k1, t3 = q & k1;
+    const V three = t0 & t1 & ~t2;
+    const V four = ~t0 & ~t1 & t2;
+    const V out = (three | (four & c)) & ~t3;
+    V masked = out & rows;
+    std::memcpy(next + i, &masked, sizeof masked);
+  }
 }
 
-void store(std::uint8_t* p, word w) {
-  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-  std::memcpy(p, &w, sizeof w);
+// What apply_rules learns from the new words of one generation: its counts, and the first
+// and last column words and the rows that hold a live cell (first_alive -1 when none do).
+struct change_summary {
+  int births = 0, deaths = 0;
+  int first_alive = -1, last_alive = -1;
+  word rows_alive = 0;
+};
+
+// Moves the new words of [from, to) into cur and writes the changed visible cells into the
+// model. Word i is grid column i - 1; rows 0 to 2 and column 0 are evaluated but never drawn.
+[[gnu::always_inline]] inline change_summary apply_columns(word* cur, const word* next, int from,
+                                                           int to, screen& model) {
+  constexpr word VISIBLE_ROWS = ~((word{1} << grid_row(FIRST_COLONY_LINE)) - 1) &
+                                ((word{1} << grid_row(screen::MAX_LINES)) - 1);
+  constexpr screen_cell SHOWN[2] = {{' ', STREAM_ATTR}, {'*', STREAM_ATTR}};
+  change_summary sum;
+  for (int i = from; i < to; ++i) {
+    const word was = cur[i], now = next[i];
+    cur[i] = now;
+    if (now) {
+      if (sum.first_alive < 0) sum.first_alive = i;
+      sum.last_alive = i;
+      sum.rows_alive |= now;
+    }
+    const word changed = was ^ now;
+    if (!changed) continue;
+    sum.births += std::popcount(changed & now);
+    sum.deaths += std::popcount(changed & was);
+    const int col = screen_col(i - 1);
+    if (col < 0) continue;
+    // The character comes from a table, so that no write waits on a guess of which it is.
+    for (word b = changed & VISIBLE_ROWS; b; b &= b - 1) {
+      const int r = std::countr_zero(b);
+      model.at(screen_line(r), col) = SHOWN[(now >> r) & 1];
+    }
+  }
+  return sum;
 }
 
-// The high bit of every byte of w that is zero, and no other bit.
-word zero_bytes(word w) {
-  return ~(((w & LOW_BITS) + LOW_BITS) | w | LOW_BITS);
+void next_portable(const word* cur, word* next, int from, int to, word rows) {
+  next_columns<word, 1>(cur, next, from, to, rows);
 }
 
-// The high bits of the bytes of word w that stand for columns first to last.
-word column_mask(int w, int first, int last) {
-  const int lo = std::max(first - w * CELLS_PER_WORD, 0);
-  const int hi = std::min(last - w * CELLS_PER_WORD, CELLS_PER_WORD - 1);
-  return HIGH_BITS & (~word{0} << (8 * lo)) & (~word{0} >> (8 * (CELLS_PER_WORD - 1 - hi)));
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZOLT_HAVE_AVX2_KERNEL 1
+typedef word word4 __attribute__((vector_size(32)));
+
+[[gnu::target("avx2")]] void next_avx2(const word* cur, word* next, int from, int to, word rows) {
+  next_columns<word4, 4>(cur, next, from, to, rows);
 }
 
-// The column of the cell that high bit `bit` of word w stands for.
-int column_of(int w, int bit) {
-  return w * CELLS_PER_WORD + bit / 8;
+// The same with the processor's population count, which comes with AVX2.
+[[gnu::target("avx2,popcnt,bmi")]] change_summary apply_avx2(word* cur, const word* next, int from,
+                                                             int to, screen& model) {
+  return apply_columns(cur, next, from, to, model);
 }
+#endif
 
+change_summary apply_portable(word* cur, const word* next, int from, int to, screen& model) {
+  return apply_columns(cur, next, from, to, model);
+}
 }  // namespace
 
+colony_kernel colony::best_kernel() {
+#ifdef ZOLT_HAVE_AVX2_KERNEL
+  if (__builtin_cpu_supports("avx2")) return colony_kernel::avx2;
+#endif
+  return colony_kernel::portable;
+}
+
 void colony::init_grid() {
-  for (auto& row : alive_)
-    row.fill(0);
+  cols_.fill(0);
+  first_ = 0;
+  last_ = -1;
   reset_bounds();
   live_count_ = 0;
 }
@@ -78,8 +145,9 @@ void colony::toggle_cell(std::int16_t row, std::int16_t column) {
   // The dead border is refused too: a cell planted there would keep live_count above 0.
   if (!can_toggle(row, column, row_limit())) return;
   extend_bounds(column, row);
-  const bool alive = alive_[row + 1][column + 1];
-  set_alive(row, column, !alive);
+  const word bit = word{1} << row;
+  const bool alive = cols_[column + 1] & bit;
+  cols_[column + 1] ^= bit;
   live_count_ = static_cast<std::int16_t>(live_count_ + (alive ? -1 : 1));
   // Grid row 2 lands on screen line 0, which the generations never draw on.
   if (screen_line(row) >= 0 && screen_line(row) <= last_colony_line(row_limit()) &&
@@ -88,85 +156,49 @@ void colony::toggle_cell(std::int16_t row, std::int16_t column) {
 }
 
 void colony::tally_neighbours() {
-  const int limit = row_limit();
-  const int first_row = std::max(bounds_.min_row - 1, 0);
-  const int last_row = std::min(bounds_.max_row + 1, limit + 1);
-  const int first_col = std::max(bounds_.min_col - 1, 0);
-  const int last_col = std::min(bounds_.max_col + 1, GRID_COLS - 1);
-  if (first_row > last_row || first_col > last_col) return;
-
-  // Every live cell lies within the box, so each tally of the widened box is the number of
-  // live cells in its 3 x 3 block: the sum of three column sums, each of three cells. The
-  // frame of alive_ stands for the dead cells beyond the grid. Whole words are summed; the
-  // extra tallies they give in tally_ are true counts too.
-  const int first_word = first_col / CELLS_PER_WORD;
-  const int last_word = last_col / CELLS_PER_WORD;
-  std::array<std::uint8_t, ROW_BYTES> down;  // down[c + 1]: column c's sum of three rows
-  for (int r = first_row; r <= last_row; ++r) {
-    for (int w = first_word; w <= last_word + 1; ++w) {
-      const int k = w * CELLS_PER_WORD;
-      store(&down[k], load(&alive_[r][k]) + load(&alive_[r + 1][k]) + load(&alive_[r + 2][k]));
-    }
-    for (int w = first_word; w <= last_word; ++w) {
-      const int k = w * CELLS_PER_WORD;
-      store(&tally_[r][k], load(&down[k]) + load(&down[k + 1]) + load(&down[k + 2]));
-    }
+  // Every live cell lies within the box, so only its columns and one on either side can
+  // change; the dead border column is never evaluated.
+  first_ = std::max(bounds_.min_col - 1, 0);
+  last_ = std::min(bounds_.max_col + 1, LAST_GRID_COLUMN);
+  if (first_ > last_) return;
+  const word rows = (word{1} << (row_limit() + 1)) - 1;
+  // Whole blocks are computed; the columns they add beyond the range are never read.
+  if (kernel_ == colony_kernel::avx2) {
+#ifdef ZOLT_HAVE_AVX2_KERNEL
+    next_avx2(cols_.data(), next_.data(), first_ + 1, last_ + 2, rows);
+    return;
+#endif
   }
+  next_portable(cols_.data(), next_.data(), first_ + 1, last_ + 2, rows);
 }
 
 void colony::apply_rules() {
-  const int limit = row_limit();
-  births_ = 0;
-  deaths_ = 0;
-  const cell_bounds scan = bounds_;
+  // The changed visible cells are written straight into the model, as the stream would
+  // write them; the cursor ends where the cell by cell drawing leaves it.
+  screen& model = con_.cells_for_batch();
+  change_summary sum;
+  const int from = first_ + 1, to = last_ + 2;
+  if (kernel_ == colony_kernel::avx2) {
+#ifdef ZOLT_HAVE_AVX2_KERNEL
+    sum = apply_avx2(cols_.data(), next_.data(), from, to, model);
+#endif
+  } else {
+    sum = apply_portable(cols_.data(), next_.data(), from, to, model);
+  }
+  // Columns outside the range held no live cell and gained none; the box is rebuilt from
+  // the empty value, widened by the outermost live cells, as widening by each would give.
   reset_bounds();
-  const int first_row = std::max(scan.min_row - 1, 0);
-  const int last_row = std::min(scan.max_row + 1, limit);
-  const int first_col = std::max(scan.min_col - 1, 0);
-  const int last_col = std::min(scan.max_col + 1, LAST_GRID_COLUMN);
-  if (first_col > last_col) {
-    con_.set_cursor(1, 1);
-    return;
+  if (sum.first_alive >= 0) {
+    extend_bounds(static_cast<std::int16_t>(sum.first_alive - 1),
+                  static_cast<std::int16_t>(std::countr_zero(sum.rows_alive)));
+    extend_bounds(static_cast<std::int16_t>(sum.last_alive - 1),
+                  static_cast<std::int16_t>(63 - std::countl_zero(sum.rows_alive)));
   }
-  const int first_word = first_col / CELLS_PER_WORD;
-  const int last_word = last_col / CELLS_PER_WORD;
-
-  for (int r = first_row; r <= last_row; ++r) {
-    int row_first = -1, row_last = -1;
-    for (int w = first_word; w <= last_word; ++w) {
-      const int k = w * CELLS_PER_WORD;
-      const word tallies = load(&tally_[r][k]);
-      // The row's cells as they are, before any of this word changes.
-      const word was = load(&alive_[r + 1][k + 1]) << 7;
-      // A live cell with a tally of 3 or 4 survives, a dead one with exactly 3 is born.
-      const word mask = column_mask(w, first_col, last_col);
-      const word now =
-          (zero_bytes(tallies ^ (3 * ONES)) | (was & zero_bytes(tallies ^ (4 * ONES)))) & mask;
-      if (now) {
-        if (row_first < 0) row_first = column_of(w, std::countr_zero(now));
-        row_last = column_of(w, 63 - std::countl_zero(now));
-      }
-      // Every decision reads only tallies of the pass before, so states change in place,
-      // in scan order.
-      for (word changes = (now ^ was) & mask; changes; changes &= changes - 1) {
-        const int c = column_of(w, std::countr_zero(changes));
-        const bool born = (now >> (8 * (c - k) + 7)) & 1;
-        set_alive(r, c, born);
-        if (born) {
-          ++births_;
-        } else {
-          ++deaths_;
-        }
-        if (screen_line(r) >= FIRST_COLONY_LINE && screen_col(c) >= 0) draw(r, c, born ? '*' : ' ');
-      }
-    }
-    // Widening by the first and last cell alive now covers every cell between.
-    if (row_first >= 0) {
-      extend_bounds(static_cast<std::int16_t>(row_first), static_cast<std::int16_t>(r));
-      extend_bounds(static_cast<std::int16_t>(row_last), static_cast<std::int16_t>(r));
-    }
-  }
+  births_ = static_cast<std::int16_t>(sum.births);
+  deaths_ = static_cast<std::int16_t>(sum.deaths);
   live_count_ = static_cast<std::int16_t>(live_count_ + births_ - deaths_);
+  first_ = 0;
+  last_ = -1;
   con_.set_cursor(1, 1);
 }
 

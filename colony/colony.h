@@ -57,6 +57,23 @@ struct cell_bounds {
   std::int16_t min_row, max_row, min_col, max_col;
 };
 
+// How a generation is computed: word by word in portable 64-bit code, or four columns at a
+// time with AVX2 where the processor has it. Both give the same cells.
+enum class colony_kernel { portable, avx2 };
+
+// The grid is kept one bit a cell, transposed: one 64-bit word per grid column, bit r the
+// cell of row r (the tallest world has 45 rows). The description's two passes map onto it so:
+// - tally_neighbours adds the 3 x 3 block of every cell of the columns around cell_bounds
+//   with a network of bitwise full adders over the column words, and keeps of each tally
+//   only what apply_rules needs: the cell's next state (alive when the tally is 3, or 4 for
+//   a live cell). The per-cell tallies themselves are never stored.
+// - apply_rules takes each column's old XOR new word: births are its bits set in the new
+//   word, deaths those set in the old; the changed visible cells go to the screen model in
+//   one pass. cell_bounds is rebuilt from the new words exactly as the cell by cell rule
+//   gives it (the empty box widened by every live cell), and live_count, births and deaths
+//   keep their meaning.
+// The columns each generation computes are those of cell_bounds widened by one, so a sparse
+// colony stays cheap, and an empty grid costs nothing.
 class colony {
  public:
   static constexpr int GRID_ROWS = 46;
@@ -75,34 +92,43 @@ class colony {
   // where it lies on the screen; any other position, the dead border included, changes
   // nothing.
   void toggle_cell(std::int16_t row, std::int16_t column);
-  // First pass of a generation: the tallies of every cell around the box, the number of
-  // live cells in the 3 x 3 block around each, the cell itself included.
+  // First pass of a generation: the next state of every cell of the columns around the
+  // box, from the number of live cells in its 3 x 3 block. The grid itself is not changed.
   void tally_neighbours();
-  // Second pass: births and deaths from the tallies, redrawing the changed cells; sets
+  // Second pass: births and deaths from the first pass, redrawing the changed cells; sets
   // births, deaths and live_count and leaves the cursor at line 1, column 1.
+  // REQUIRES: tally_neighbours just before, with no change to the grid in between.
   void apply_rules();
 
   // REQUIRES: row within 0 to GRID_ROWS - 1, col within 0 to GRID_COLS - 1.
-  cell at(int row, int col) const { return {alive_[row + 1][col + 1] ? CELL_ALIVE : CELL_DEAD}; }
+  cell at(int row, int col) const { return {(cols_[col + 1] >> row) & 1 ? CELL_ALIVE : CELL_DEAD}; }
   const cell_bounds& bounds() const { return bounds_; }
   std::int16_t live_count() const { return live_count_; }
   std::int16_t births() const { return births_; }
   std::int16_t deaths() const { return deaths_; }
   std::int16_t row_limit() const { return con_.mode.row_limit; }
 
+  // The fastest kernel this processor runs; the colony starts with it.
+  static colony_kernel best_kernel();
+  // Chooses the kernel, for tests and benchmarks that hold one to the other.
+  // REQUIRES: k is portable, or best_kernel() is avx2.
+  void use_kernel(colony_kernel k) { kernel_ = k; }
+  colony_kernel kernel() const { return kernel_; }
+
  private:
   void draw(int row, int col, char ch);
 
-  void set_alive(int row, int col, bool alive) { alive_[row + 1][col + 1] = alive; }
-
   console& con_;
-  // The grid as bytes, which the two passes read eight cells at a time (see colony.cpp):
-  // alive_[r + 1][c + 1] is 1 when grid cell (r, c) is alive, 0 when it is dead, with a
-  // dead frame all round; tally_[r][c] is its tally from the last first pass, read only
-  // by the second. Rows are padded to whole words.
-  static constexpr int ROW_BYTES = 96;
-  std::array<std::array<std::uint8_t, ROW_BYTES>, GRID_ROWS + 2> alive_{};
-  std::array<std::array<std::uint8_t, ROW_BYTES>, GRID_ROWS> tally_{};
+  // cols_[c + 1] is grid column c, bit r its cell of row r. Index 0 stands for the dead
+  // column left of the grid, index GRID_COLS for the dead border column 81; both stay 0, as
+  // do all bits above row_limit. The padding lets a kernel read and write whole blocks of
+  // four columns past either end of the range it computes.
+  static constexpr int COL_WORDS = 96;
+  std::array<std::uint64_t, COL_WORDS> cols_{};
+  // The next state of the columns first_ to last_, left by tally_neighbours.
+  std::array<std::uint64_t, COL_WORDS> next_{};
+  int first_ = 0, last_ = -1;
+  colony_kernel kernel_ = best_kernel();
   cell_bounds bounds_{};
   std::int16_t live_count_ = 0;
   std::int16_t births_ = 0;

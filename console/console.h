@@ -103,6 +103,18 @@ class console {
   screen_cell get_cell(int row, int col) const;
   void put_cell(int row, int col, screen_cell c);
 
+  // The device's clock, for a loop that paces its own looks at the input.
+  nanos clock() { return dev_.now(); }
+
+  // The screen model for a batch of direct writes, such as put_cell makes one at a time,
+  // by a caller that draws many cells at once (a generation's changed cells).
+  // REQUIRES: the caller writes only rows 0 to MAX_LINES - 1 and columns 0 to COLUMNS - 1.
+  screen& cells_for_batch() {
+    busy();
+    changed();
+    return screen_;
+  }
+
   // The screen as the program has drawn it.
   const screen& view() const { return screen_; }
   // Shows the screen now if anything changed since it was last shown.

@@ -2,7 +2,8 @@
 // the picker poll the mouse driver in tight loops with no pause: the editor watches a click
 // through passes of "releases since?" and "buttons now?" and flips the cell in the first pass
 // that finds the button up and no new release. The run loop polls keys and buttons once a
-// generation, so every generation at pause 0. The console and the terminal device shape
+// generation after its pause; at pause 0 it polls every RUN_POLL_INTERVAL instead, a batch of
+// generations apart. The console and the terminal device shape
 // their waits to that rhythm; the numbers and their reasons are kept here, in one place, so
 // that a change to one of those loops can be checked against them.
 #pragma once
@@ -27,9 +28,15 @@ inline constexpr nanos IDLE_POLL_WAIT = std::chrono::milliseconds(20);
 // picker's loop before the next arrives, instead of being merged into one button state.
 inline constexpr nanos BUTTON_SETTLE = std::chrono::milliseconds(10);
 
-// The least time between two looks at the terminal by calls that must not wait: a run at
-// pause 0 asks for keys and the mouse every generation, and each look is a system call.
+// The least time between two looks at the terminal by calls that must not wait: a run
+// asks for keys and the mouse without waiting, and each look is a system call.
 // Input is never later than that interval for it.
 inline constexpr nanos QUICK_POLL_INTERVAL = std::chrono::microseconds(500);
+
+// How often a run at pause 0 looks at the keys and buttons, and so draws its counter and
+// reads the clock: the generations between two looks are computed without either, since no
+// one sees them apart. Well under the 8.3 ms between shown frames and the few milliseconds
+// in which a speed key's echo should answer, and far above the cost of one look.
+inline constexpr nanos RUN_POLL_INTERVAL = std::chrono::milliseconds(2);
 
 }  // namespace zolt

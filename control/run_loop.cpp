@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "console/mouse_functions.h"
+#include "console/poll_rhythm.h"
 
 namespace zolt {
 
@@ -29,16 +30,64 @@ std::int16_t faster(std::int16_t pause) {
 
 }  // namespace
 
+// At pause 0 the keys and buttons are looked at once a batch of generations, so that the
+// counter's text and the clock are made once per look rather than once per generation. The
+// batch is sized from the time the last one took, to come out near RUN_POLL_INTERVAL.
+class look_pacer {
+ public:
+  // True when the generation about to be computed ends with a look.
+  bool looks_next(std::int16_t pause) const { return pause != 0 || since_ + 1 >= batch_; }
+  void skipped() { ++since_; }
+  // After a look: sizes the next batch from the time since the last look at pause 0.
+  void looked(console& con, std::int16_t pause) {
+    const nanos t = con.clock();
+    if (pause != 0 || !at_pause_0_) {
+      batch_ = 1;
+    } else if (const nanos took = t - last_; took > nanos{0}) {
+      // Growth is held to doubling, so that one quick batch does not make the next long.
+      const double fit = static_cast<double>(batch_) *
+                         static_cast<double>(RUN_POLL_INTERVAL.count()) /
+                         static_cast<double>(took.count());
+      batch_ = static_cast<std::uint32_t>(
+          std::clamp(fit, 1.0, std::min(2.0 * batch_, double{MAX_BATCH})));
+    }
+    // A clock that has not moved tells nothing of the rate: the batch stays as it is.
+    at_pause_0_ = pause == 0;
+    last_ = t;
+    since_ = 0;
+  }
+
+ private:
+  // A bound on the generations between two looks whatever the clock says.
+  static constexpr std::uint32_t MAX_BATCH = 1u << 16;
+  std::uint32_t batch_ = 1;
+  std::uint32_t since_ = 0;
+  bool at_pause_0_ = false;
+  nanos last_{0};
+};
+
 run_state run_colony(console& con, colony& col) {
   run_state run;
+  look_pacer pacer;
   do {
     if (run.generation < std::numeric_limits<std::uint32_t>::max()) ++run.generation;
-    show_generation(con, run.generation);
+    const bool counter_drawn = pacer.looks_next(run.pause_ticks);
+    if (counter_drawn) show_generation(con, run.generation);
     col.tally_neighbours();
     col.apply_rules();
     con.wait_ticks(run.pause_ticks);
 
     run.stop = col.live_count() == 0 || (col.births() == 0 && col.deaths() == 0);
+    if (!counter_drawn && !run.stop) {
+      pacer.skipped();
+      continue;
+    }
+    if (!counter_drawn) {
+      // The last generation of a batch that the colony ended: its counter as it would have
+      // stood, the cursor back where the generation left it.
+      show_generation(con, run.generation);
+      con.set_cursor(FIRST_COLONY_LINE, 1);
+    }
 
     if (con.mouse_present()) {
       const std::uint16_t buttons = con.mouse_call(MOUSE_GET_STATE).bx;
@@ -62,6 +111,7 @@ run_state run_colony(console& con, colony& col) {
           break;
       }
     }
+    pacer.looked(con, run.pause_ticks);
   } while (!run.stop);
   return run;
 }

@@ -92,6 +92,10 @@ bool terminal_device::impl::start_up(std::string& error) {
   }
   record_restore_bytes(bytes);
 
+  // Until the screen has once been given back and taken again, ncurses flushes its output
+  // after every cursor move, so that a frame would reach the terminal in many writes.
+  // Giving it back now, before anything is drawn, lets each refresh leave in one write.
+  endwin();
   read_size();
   erase();
   refresh();

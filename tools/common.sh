@@ -7,8 +7,8 @@ ZOLT_BUILD_DIR=${ZOLT_BUILD_DIR:-$ZOLT_ROOT/build}
 # tmux is for the test that runs the program inside a real tmux server, man-db for the
 # check of the man pages, dpkg-dev for the package's dependencies; zlib1g-dev lets
 # zolt-convert read gzip-compressed patterns, and golly is the independent Life program its
-# tests check against. emscripten builds the web page, console-setup-linux has the VGA fonts
-# it shows, chromium runs its browser tests.
+# tests check against and its benchmarks time ZOLT's engine beside. emscripten builds the web
+# page, console-setup-linux has the VGA fonts it shows, chromium runs its browser tests.
 ZOLT_PACKAGES=(build-essential cmake ninja-build pkg-config libncurses-dev libgtest-dev
                libgmock-dev libvterm-dev libbenchmark-dev tmux man-db dpkg-dev)
 ZOLT_PACKAGES+=(zlib1g-dev golly)

@@ -211,7 +211,8 @@ struct reference_world {
 };
 
 // Random soups, each run for 200 generations beside the reference, cell by cell and count
-// by count; split into shards so that they run side by side.
+// by count; split into shards so that they run side by side. Soups alternate between the
+// portable kernel and the processor's best, so that both are held to the reference.
 constexpr int SOUPS_PER_MODE = 10000;
 constexpr int SOUP_SHARDS = 10;
 constexpr int SOUP_GENERATIONS = 200;
@@ -223,6 +224,7 @@ TEST_P(soup_shard, matches_a_full_grid_engine_in_both_modes) {
   for (int is_ega : {1, 0}) {
     for (int soup = GetParam(); soup < soups; soup += SOUP_SHARDS) {
       set_up_mode(is_ega);
+      col.use_kernel(soup % 2 ? colony::best_kernel() : colony_kernel::portable);
       reference_world ref(col.row_limit());
       std::mt19937 rng(static_cast<unsigned>(soup * 2 + is_ega));
       // Densities from sparse to crowded, so that soups die, settle and boil.
@@ -239,8 +241,8 @@ TEST_P(soup_shard, matches_a_full_grid_engine_in_both_modes) {
         for (int r = 0; r < ref.rows; ++r)
           for (int c = 0; c < reference_world::COLS; ++c)
             if ((col.at(r, c).state == CELL_ALIVE) != (ref.at(r, c) != 0))
-              FAIL() << "is_ega " << is_ega << " soup " << soup << " generation " << g << " cell "
-                     << r << "," << c;
+              FAIL() << "is_ega " << is_ega << " kernel " << static_cast<int>(col.kernel())
+                     << " soup " << soup << " generation " << g << " cell " << r << "," << c;
         ASSERT_EQ(col.live_count(), ref.live) << "soup " << soup << " generation " << g;
         ASSERT_EQ(col.births(), ref.births) << "soup " << soup << " generation " << g;
         ASSERT_EQ(col.deaths(), ref.deaths) << "soup " << soup << " generation " << g;

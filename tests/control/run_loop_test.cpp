@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "colony/cycle_setup.h"
 #include "console/mouse_functions.h"
@@ -152,6 +156,77 @@ TEST(run_loop, the_counter_ends_by_the_last_column) {
     t.dev.at_tick(10 * static_cast<std::int64_t>(r.generations) - 5).key('q');
     EXPECT_EQ(run_colony(t.con, t.col).generation, r.generations);
     EXPECT_EQ(t.row(0), std::string(80 - r.text.size(), ' ') + r.text);
+  }
+}
+
+// A clock that moves on a little at every reading, as a real one does while generations are
+// computed, so that a run at pause 0 batches them; it counts its readings and keeps every
+// screen it is shown.
+struct moving_clock_device : scripted_device {
+  nanos counted_from{0};
+  int readings = 0;
+  std::vector<screen> frames;
+  nanos now() override {
+    readings += scripted_device::now() >= counted_from;
+    advance(std::chrono::microseconds(1));
+    return scripted_device::now();
+  }
+  void show(const screen& model, const std::optional<pointer_overlay>& pointer) override {
+    scripted_device::show(model, pointer);
+    frames.push_back(model);
+  }
+};
+
+TEST(run_loop, at_pause_0_the_clock_and_counter_wait_for_a_look_and_every_frame_is_whole) {
+  moving_clock_device dev;
+  console con{dev};
+  colony col{con};
+  prepare_cycle(con, col, 1);
+  con.clear_screen(0x11);
+  // An R-pentomino, which keeps changing for a thousand generations.
+  const std::pair<int, int> r_pentomino[] = {{20, 41}, {20, 42}, {21, 40}, {21, 41}, {22, 41}};
+  for (auto [r, c] : r_pentomino)
+    col.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
+  // The first ',' brings the pause to 0; each later one is echoed and shown at once, so
+  // every ',' shows a frame from the middle of the run.
+  // The first generation pauses 10 ticks and reads the first ','.
+  const nanos start = time_of_tick(10);
+  dev.counted_from = start;
+  dev.key(',');
+  for (int us : {8, 16, 24, 32})
+    dev.at(start + std::chrono::microseconds(us)).key(',');
+  dev.at(start + std::chrono::microseconds(40)).key('q');
+  const run_state run = run_colony(con, col);
+  ASSERT_EQ(run.pause_ticks, 0);
+  // The readings of the clock since the pause ended: far fewer than generations.
+  EXPECT_GT(run.generation, 20u * static_cast<unsigned>(dev.readings));
+
+  // Each frame is the screen that drawing every generation up to its counter gives, but for
+  // the echoed key at line 1, column 1.
+  rig ref;
+  for (auto [r, c] : r_pentomino)
+    ref.col.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
+  unsigned reached = 0;
+  ASSERT_GE(dev.frames.size(), 4u);
+  for (const screen& frame : dev.frames) {
+    const std::string status = row_text(frame, 0);
+    unsigned shown = 0;
+    ASSERT_EQ(std::sscanf(status.c_str(), " Gen. %u", &shown), 1) << status;
+    char text[16];
+    const int n = std::snprintf(text, sizeof text, "Gen. %4u", shown);
+    EXPECT_EQ(status.substr(0, status.find_last_not_of(' ') + 1),
+              std::string(std::min(70, screen::COLUMNS - n), ' ') + text);
+    ASSERT_GE(shown, reached);
+    for (; reached < shown; ++reached) {
+      ref.col.tally_neighbours();
+      ref.col.apply_rules();
+    }
+    for (int line = 1; line <= last_colony_line(ref.col.row_limit()); ++line)
+      for (int c = 0; c < screen::COLUMNS; ++c)
+        if (line != 1 || c != 1) {
+          ASSERT_EQ(frame.at(line, c).ch, ref.con.view().at(line, c).ch)
+              << "generation " << shown << " line " << line << " column " << c;
+        }
   }
 }
 

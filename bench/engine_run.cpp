@@ -1,0 +1,121 @@
+// Runs a pattern headless for a number of generations, as a whole process to time beside
+// another Life program on the same work: the colony on the tall display, every generation
+// drawn into the screen model, as a run at pause 0 computes them. Prints the live count at
+// the end, so that the two programs' results can be checked against each other.
+//
+//   zolt_engine_run [--portable] [--rle OUT] PATTERN GENERATIONS
+//
+// PATTERN is a pattern file, or soup:SEED for a soup of 7 cells in 20 over the whole
+// world. --rle writes the starting cells as an RLE file placed on an 81 x 45 bounded
+// plane centred on the origin (Golly's B3/S23:P81,45), grid cell (r, c) at (c - 40, r - 22),
+// and runs nothing; --portable runs the portable kernel instead of the processor's best.
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "colony/colony.h"
+#include "colony/cycle_setup.h"
+#include "console/console.h"
+#include "patterns/file_system.h"
+#include "patterns/pattern_file.h"
+#include "tests/doubles/scripted_device.h"
+
+namespace {
+
+using zolt::colony;
+
+constexpr int WORLD_ROWS = 45;
+constexpr int WORLD_COLS = 81;
+
+void plant_soup(colony& col, unsigned seed) {
+  std::mt19937 rng(seed);
+  for (int r = 0; r < WORLD_ROWS; ++r)
+    for (int c = 0; c < WORLD_COLS; ++c)
+      if (rng() % 20 < 7)
+        col.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
+}
+
+// One RLE row per grid row, runs of b and o, rows ended by $.
+bool write_rle(const colony& col, const std::string& path) {
+  std::ofstream out(path);
+  out << "#CXRLE Pos=" << -(WORLD_COLS / 2) << "," << -(WORLD_ROWS / 2) << "\n";
+  out << "x = " << WORLD_COLS << ", y = " << WORLD_ROWS << ", rule = B3/S23:P" << WORLD_COLS << ","
+      << WORLD_ROWS << "\n";
+  std::string body;
+  for (int r = 0; r < WORLD_ROWS; ++r) {
+    for (int c = 0; c < WORLD_COLS;) {
+      const bool alive = col.at(r, c).state == zolt::CELL_ALIVE;
+      int run = 1;
+      while (c + run < WORLD_COLS && (col.at(r, c + run).state == zolt::CELL_ALIVE) == alive)
+        ++run;
+      if (run > 1) body += std::to_string(run);
+      body += alive ? 'o' : 'b';
+      c += run;
+    }
+    body += r + 1 < WORLD_ROWS ? '$' : '!';
+  }
+  for (std::size_t i = 0; i < body.size(); i += 70)
+    out << body.substr(i, 70) << "\n";
+  return static_cast<bool>(out);
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: zolt_engine_run [--portable] [--rle OUT] PATTERN GENERATIONS\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool portable = false;
+  std::string rle;
+  int i = 1;
+  for (; i < argc && argv[i][0] == '-'; ++i) {
+    const std::string opt = argv[i];
+    if (opt == "--portable") {
+      portable = true;
+    } else if (opt == "--rle" && i + 1 < argc) {
+      rle = argv[++i];
+    } else {
+      return usage();
+    }
+  }
+  if (argc - i != 2) return usage();
+  const std::string pattern = argv[i];
+  char* end = nullptr;
+  const long generations = std::strtol(argv[i + 1], &end, 10);
+  if (*end != '\0' || generations < 0) return usage();
+
+  zolt::scripted_device dev;
+  zolt::console con(dev);
+  colony col(con);
+  zolt::prepare_cycle(con, col, 1);
+  con.clear_screen(0x11);
+  if (pattern.rfind("soup:", 0) == 0) {
+    plant_soup(col, static_cast<unsigned>(std::strtoul(pattern.c_str() + 5, nullptr, 10)));
+  } else {
+    zolt::posix_file_system files;
+    auto in = files.open_for_reading(pattern);
+    if (!in) {
+      std::fprintf(stderr, "zolt_engine_run: cannot open %s\n", pattern.c_str());
+      return 1;
+    }
+    std::string title;
+    zolt::load_pattern(con, col, std::move(in), title);
+  }
+  if (!rle.empty()) {
+    if (write_rle(col, rle)) return 0;
+    std::fprintf(stderr, "zolt_engine_run: cannot write %s\n", rle.c_str());
+    return 1;
+  }
+  if (portable) col.use_kernel(zolt::colony_kernel::portable);
+  for (long g = 0; g < generations; ++g) {
+    col.tally_neighbours();
+    col.apply_rules();
+  }
+  std::printf("%d\n", col.live_count());
+  return 0;
+}
