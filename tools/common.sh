@@ -4,15 +4,17 @@ set -euo pipefail
 
 ZOLT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 ZOLT_BUILD_DIR=${ZOLT_BUILD_DIR:-$ZOLT_ROOT/build}
-# tmux is for the test that runs the program inside a real tmux server, man-db for the
-# check of the man pages, dpkg-dev for the package's dependencies; zlib1g-dev lets
-# zolt-convert read gzip-compressed patterns, and golly is the independent Life program its
-# tests check against and its benchmarks time ZOLT's engine beside. emscripten builds the web
-# page, console-setup-linux has the VGA fonts it shows, chromium runs its browser tests.
-ZOLT_PACKAGES=(build-essential cmake ninja-build pkg-config libncurses-dev libgtest-dev
-               libgmock-dev libvterm-dev libbenchmark-dev tmux man-db dpkg-dev)
-ZOLT_PACKAGES+=(zlib1g-dev golly)
-ZOLT_PACKAGES+=(emscripten console-setup-linux chromium)
+# What building the programs needs; zlib1g-dev lets zolt-convert read gzip-compressed
+# patterns. Every caller of zolt_install_missing gets these.
+ZOLT_PACKAGES=(build-essential cmake ninja-build pkg-config libncurses-dev zlib1g-dev)
+# The web page: emscripten builds it, console-setup-linux has the VGA fonts it shows.
+ZOLT_WEB_PACKAGES=(emscripten console-setup-linux)
+# The tests and benchmarks besides: tmux for the test inside a real tmux server, man-db for
+# the check of the man pages, dpkg-dev for the package's dependencies, golly the independent
+# Life program the tests check against and the benchmarks time ZOLT beside, chromium for the
+# browser tests of the web page.
+ZOLT_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev tmux man-db
+                    dpkg-dev golly chromium "${ZOLT_WEB_PACKAGES[@]}")
 
 zolt_install_missing() {
   local missing=() p
