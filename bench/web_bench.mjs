@@ -64,10 +64,15 @@ await page.close();
 const run = await openGame(chrome.browser, site.url);
 await run.keyboard.press("1");
 await waitForScreen(run, "Games of Zolt");
-const names = await run.evaluate(() => window.zolt.screenText().join("\n"));
-const order = [...names.matchAll(/[A-Z0-9]+(?= *\u2551)/g)].map((m) => m[0]);
-for (let i = 0; i < order.indexOf("GOSPER"); i++) await run.keyboard.press("ArrowDown");
+// From the first name, right to the gun's band and down to its row; the bands' names start
+// at columns 3, 14, 27, 40, 53 and 66, from row 4.
+const listed = await run.evaluate(() => window.zolt.screenText());
+const gunRow = listed.findIndex((r) => /\bGOSPER\b/.test(r));
+const gunBand = [3, 14, 27, 40, 53, 66].indexOf(listed[gunRow].search(/\bGOSPER\b/));
+for (let i = 0; i < gunBand; i++) await run.keyboard.press("ArrowRight");
+for (let i = 4; i < gunRow; i++) await run.keyboard.press("ArrowDown");
 await run.keyboard.press("Enter");
+await run.waitForFunction(() => /Gosper/i.test(window.zolt.screenText()[0]), { polling: 20 });
 await waitForScreen(run, "Gen.");
 await run.keyboard.press("<");
 const generation = () =>

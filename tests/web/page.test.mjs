@@ -165,3 +165,42 @@ test("Ctrl-C at the main menu ends ZOLT with status 130, as in the terminal", as
   assert.equal((await page.evaluate(() => window.zolt.exit)).status, 130);
   await page.close();
 });
+
+// The typical road: Create, draw, save, play, stop, run again, Load, pick, run, end.
+test("the typical road, from Create to Load and a second run", async () => {
+  const page = await openGame(chrome.browser, site.url);
+  await drawBlinker(page);
+  await page.keyboard.press("2");
+  await waitForScreen(page, "filename:");
+  await page.keyboard.type("ROAD\r", { delay: 10 });
+  await waitForScreen(page, "title:");
+  await page.keyboard.type("Road\r", { delay: 10 });
+  await page.waitForFunction(() => !window.zolt.screenText().join("\n").includes("title:"),
+                             { polling: 20 });
+  await page.keyboard.press("1");
+  await waitForScreen(page, "Gen.");
+  await page.keyboard.press("x");
+  await waitForScreen(page, "Would you like to run ZOLT again?");
+  await page.keyboard.press("y");
+  await waitForScreen(page, "5. Terminate");
+  await page.keyboard.press("1");
+  await waitForScreen(page, "Games of Zolt");
+  // The keys pick it: from the first name, right to its band and down to its row. The
+  // bands' names start at columns 3, 14, 27, 40, 53 and 66, from row 4.
+  const rows = await screenRows(page);
+  const row = rows.findIndex((r) => /\bROAD\b/.test(r));
+  assert.ok(row >= 4, rows.join("\n"));
+  const band = [3, 14, 27, 40, 53, 66].indexOf(rows[row].search(/\bROAD\b/));
+  assert.ok(band >= 0, rows[row]);
+  await page.keyboard.press("Home");
+  for (let i = 0; i < band; i++) await page.keyboard.press("ArrowRight");
+  for (let i = 4; i < row; i++) await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => /Road.*Gen\./.test(window.zolt.screenText()[0]), { polling: 20 });
+  await page.keyboard.press("x");
+  await waitForScreen(page, "Would you like to run ZOLT again?");
+  await page.keyboard.press("n");
+  await page.waitForFunction(() => window.zolt.exit !== null, { polling: 20 });
+  assert.equal((await page.evaluate(() => window.zolt.exit)).status, 0);
+  await page.close();
+});
