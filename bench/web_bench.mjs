@@ -6,7 +6,7 @@
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import path from "node:path";
 import { gzipSync } from "node:zlib";
-import { SITE, serveSite, startBrowser, openGame, waitForScreen } from "../tests/web/harness.mjs";
+import { SITE, serveSite, startBrowser, openGame, waitForScreen, pickByKeys } from "../tests/web/harness.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -64,14 +64,7 @@ await page.close();
 const run = await openGame(chrome.browser, site.url);
 await run.keyboard.press("1");
 await waitForScreen(run, "Games of Zolt");
-// From the first name, right to the gun's band and down to its row; the bands' names start
-// at columns 3, 14, 27, 40, 53 and 66, from row 4.
-const listed = await run.evaluate(() => window.zolt.screenText());
-const gunRow = listed.findIndex((r) => /\bGOSPER\b/.test(r));
-const gunBand = [3, 14, 27, 40, 53, 66].indexOf(listed[gunRow].search(/\bGOSPER\b/));
-for (let i = 0; i < gunBand; i++) await run.keyboard.press("ArrowRight");
-for (let i = 4; i < gunRow; i++) await run.keyboard.press("ArrowDown");
-await run.keyboard.press("Enter");
+await pickByKeys(run, "GOSPER");
 await run.waitForFunction(() => /Gosper/i.test(window.zolt.screenText()[0]), { polling: 20 });
 await waitForScreen(run, "Gen.");
 await run.keyboard.press("<");

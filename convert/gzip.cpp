@@ -10,11 +10,6 @@
 
 namespace zolt::convert {
 
-bool is_gzip(std::string_view bytes) {
-  return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1F &&
-         static_cast<unsigned char>(bytes[1]) == 0x8B;
-}
-
 std::string gunzip(std::string_view bytes, std::size_t limit) {
   z_stream z{};
   // 16 + MAX_WBITS: a gzip wrapper, not a bare zlib stream.

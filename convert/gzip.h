@@ -9,7 +9,10 @@
 namespace zolt::convert {
 
 // Whether bytes begin as a gzip stream does.
-bool is_gzip(std::string_view bytes);
+inline bool is_gzip(std::string_view bytes) {
+  return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1F &&
+         static_cast<unsigned char>(bytes[1]) == 0x8B;
+}
 
 // The unpacked contents of every gzip member in bytes. Throws input_error (no line) for a
 // damaged or cut stream, or for contents of more than limit bytes.

@@ -6,14 +6,10 @@
 
 namespace zolt::convert {
 
-bool is_gzip(std::string_view bytes) {
-  return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1F &&
-         static_cast<unsigned char>(bytes[1]) == 0x8B;
-}
-
 std::string gunzip(std::string_view, std::size_t) {
-  throw input_error(0, "the file is gzip-compressed, which this build cannot unpack: "
-                       "unpack it first (gunzip)");
+  throw input_error(0,
+                    "the file is gzip-compressed, which this build cannot unpack: "
+                    "unpack it first (gunzip)");
 }
 
 }  // namespace zolt::convert

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/doubles/scripted_device.h"
+#include "tests/support/colony_cells.h"
 #include "tests/support/headless_program.h"
 #include "tests/support/known_patterns.h"
 #include "tests/support/test_scale.h"
@@ -17,7 +18,7 @@
 namespace zolt {
 namespace {
 
-using cell_set = std::set<std::pair<int, int>>;  // (grid row, grid column)
+using testing::cell_set;
 
 struct colony_fixture : ::testing::Test {
   scripted_device dev;
@@ -27,17 +28,8 @@ struct colony_fixture : ::testing::Test {
   void set_up_mode(int is_ega) { testing::set_up_display(con, col, is_ega); }
   void SetUp() override { set_up_mode(1); }
 
-  void plant(const cell_set& cells) {
-    for (auto [r, c] : cells)
-      col.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
-  }
-  cell_set live() const {
-    cell_set s;
-    for (int r = 0; r < colony::GRID_ROWS; ++r)
-      for (int c = 0; c < colony::GRID_COLS; ++c)
-        if (col.at(r, c).state == CELL_ALIVE) s.insert({r, c});
-    return s;
-  }
+  void plant(const cell_set& cells) { testing::plant_cells(col, cells); }
+  cell_set live() const { return testing::live_cells(col); }
   void generation() {
     col.tally_neighbours();
     col.apply_rules();

@@ -12,10 +12,11 @@
 #include "colony/cycle_setup.h"
 #include "patterns/pattern_file.h"
 #include "tests/doubles/scripted_device.h"
+#include "tests/support/colony_cells.h"
 
 namespace zolt::convert {
 
-using cell_set = std::set<std::pair<int, int>>;  // grid (row, column)
+using testing::cell_set;
 
 // A colony on the screen a pattern file was saved on, as the program plays it.
 struct played_pattern {
@@ -24,13 +25,7 @@ struct played_pattern {
     prepare_cycle(con, col, bytes.front() == 'E' ? 1 : 0);
     load_pattern(con, col, std::make_unique<std::istringstream>(bytes), title);
   }
-  cell_set live() const {
-    cell_set s;
-    for (int r = 0; r < colony::GRID_ROWS; ++r)
-      for (int c = 0; c < colony::GRID_COLS; ++c)
-        if (col.at(r, c).state == CELL_ALIVE) s.insert({r, c});
-    return s;
-  }
+  cell_set live() const { return testing::live_cells(col); }
   void run(int generations) {
     for (int g = 0; g < generations; ++g) {
       col.tally_neighbours();

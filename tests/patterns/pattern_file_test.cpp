@@ -15,12 +15,13 @@
 #include "colony/cycle_setup.h"
 #include "tests/doubles/memory_file_system.h"
 #include "tests/doubles/scripted_device.h"
+#include "tests/support/colony_cells.h"
 #include "tests/support/headless_program.h"
 
 namespace zolt {
 namespace {
 
-using cell_set = std::set<std::pair<int, int>>;  // (grid row, grid column)
+using testing::cell_set;
 
 std::string blanks(std::size_t n) {
   return std::string(n, ' ');
@@ -45,17 +46,8 @@ struct pattern_fixture : ::testing::Test {
   void set_up_mode(int is_ega) { testing::set_up_display(con, col, is_ega); }
   void SetUp() override { set_up_mode(1); }
 
-  void plant(const cell_set& cells) {
-    for (auto [r, c] : cells)
-      col.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
-  }
-  cell_set live() const {
-    cell_set s;
-    for (int r = 0; r < colony::GRID_ROWS; ++r)
-      for (int c = 0; c < colony::GRID_COLS; ++c)
-        if (col.at(r, c).state == CELL_ALIVE) s.insert({r, c});
-    return s;
-  }
+  void plant(const cell_set& cells) { testing::plant_cells(col, cells); }
+  cell_set live() const { return testing::live_cells(col); }
   std::string save(const std::string& title) {
     EXPECT_TRUE(write_pattern(fs.replace("P.ZOL"), col, con.mode.is_ega, title));
     return fs.files["P.ZOL"];

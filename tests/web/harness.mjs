@@ -96,3 +96,30 @@ export async function readmeCapture(name) {
   const m = readme.match(new RegExp("<!-- capture: " + name + " -->\\n```text\\n([\\s\\S]*?)```"));
   return m[1].replace(/\n$/, "").split("\n");
 }
+
+// Ctrl-C, as the keyboard sends it.
+export async function pressCtrlC(page) {
+  await page.keyboard.down("Control");
+  await page.keyboard.press("c");
+  await page.keyboard.up("Control");
+}
+
+// Waits for the program to end and gives its exit status.
+export async function exitStatus(page) {
+  await page.waitForFunction(() => window.zolt.exit !== null, { polling: 20 });
+  return (await page.evaluate(() => window.zolt.exit)).status;
+}
+
+// Picks a name on the list screen with the keys: from the first name, right to its band and
+// down to its row. The bands' names start at columns 3, 14, 27, 40, 53 and 66, from row 4.
+export async function pickByKeys(page, name) {
+  const rows = await page.evaluate(() => window.zolt.screenText());
+  const word = new RegExp("\\b" + name + "\\b");
+  const row = rows.findIndex((r) => word.test(r));
+  const band = row < 4 ? -1 : [3, 14, 27, 40, 53, 66].indexOf(rows[row].search(word));
+  if (band < 0) throw new Error(name + " is not on the list:\n" + rows.join("\n"));
+  await page.keyboard.press("Home");
+  for (let i = 0; i < band; i++) await page.keyboard.press("ArrowRight");
+  for (let i = 4; i < row; i++) await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+}

@@ -4,7 +4,8 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
-import { serveSite, startBrowser, openGame, screenRows, waitForScreen, clickCell, cellPoint, readmeCapture } from "./harness.mjs";
+import { serveSite, startBrowser, openGame, screenRows, waitForScreen, clickCell, cellPoint, readmeCapture,
+         pressCtrlC, exitStatus, pickByKeys } from "./harness.mjs";
 
 let site, chrome;
 before(async () => { site = await serveSite(); chrome = await startBrowser(); });
@@ -59,8 +60,7 @@ test("a blinker drawn with clicks plays, alternates, keeps running after a speed
   await waitForScreen(page, "Would you like to run ZOLT again?");
   await page.mouse.up({ button: "right" });
   await page.keyboard.press("n");
-  await page.waitForFunction(() => window.zolt.exit !== null, { polling: 20 });
-  assert.equal((await page.evaluate(() => window.zolt.exit)).status, 0);
+  assert.equal(await exitStatus(page), 0);
   assert.equal(await page.$eval("#ended", (e) => e.hidden), false);
   await page.close();
 });
@@ -113,11 +113,8 @@ test("Esc at the main menu rings the bell; Ctrl-C at the run-again question ends
   await waitForScreen(page, "1. Play Game");
   await page.keyboard.press("1");
   await waitForScreen(page, "Would you like to run ZOLT again?");
-  await page.keyboard.down("Control");
-  await page.keyboard.press("c");
-  await page.keyboard.up("Control");
-  await page.waitForFunction(() => window.zolt.exit !== null, { polling: 20 });
-  assert.equal((await page.evaluate(() => window.zolt.exit)).status, 130);
+  await pressCtrlC(page);
+  assert.equal(await exitStatus(page), 130);
   await page.close();
 });
 
@@ -164,11 +161,8 @@ test("the painted main menu matches its picture", async () => {
 
 test("Ctrl-C at the main menu ends ZOLT with status 130, as in the terminal", async () => {
   const page = await openGame(chrome.browser, site.url);
-  await page.keyboard.down("Control");
-  await page.keyboard.press("c");
-  await page.keyboard.up("Control");
-  await page.waitForFunction(() => window.zolt.exit !== null, { polling: 20 });
-  assert.equal((await page.evaluate(() => window.zolt.exit)).status, 130);
+  await pressCtrlC(page);
+  assert.equal(await exitStatus(page), 130);
   await page.close();
 });
 
@@ -191,22 +185,11 @@ test("the typical road, from Create to Load and a second run", async () => {
   await waitForScreen(page, "5. Terminate");
   await page.keyboard.press("1");
   await waitForScreen(page, "Games of Zolt");
-  // The keys pick it: from the first name, right to its band and down to its row. The
-  // bands' names start at columns 3, 14, 27, 40, 53 and 66, from row 4.
-  const rows = await screenRows(page);
-  const row = rows.findIndex((r) => /\bROAD\b/.test(r));
-  assert.ok(row >= 4, rows.join("\n"));
-  const band = [3, 14, 27, 40, 53, 66].indexOf(rows[row].search(/\bROAD\b/));
-  assert.ok(band >= 0, rows[row]);
-  await page.keyboard.press("Home");
-  for (let i = 0; i < band; i++) await page.keyboard.press("ArrowRight");
-  for (let i = 4; i < row; i++) await page.keyboard.press("ArrowDown");
-  await page.keyboard.press("Enter");
+  await pickByKeys(page, "ROAD");
   await page.waitForFunction(() => /Road.*Gen\./.test(window.zolt.screenText()[0]), { polling: 20 });
   await page.keyboard.press("x");
   await waitForScreen(page, "Would you like to run ZOLT again?");
   await page.keyboard.press("n");
-  await page.waitForFunction(() => window.zolt.exit !== null, { polling: 20 });
-  assert.equal((await page.evaluate(() => window.zolt.exit)).status, 0);
+  assert.equal(await exitStatus(page), 0);
   await page.close();
 });
