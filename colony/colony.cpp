@@ -10,102 +10,247 @@ namespace {
 
 using word = std::uint64_t;
 
-// The next state of the columns in words [from, to) of cur, into the same words of next,
-// for one lane type V: a 64-bit word (one column) or a vector of them. Each cell's 3 x 3
-// block is summed as three column sums (the cell above, itself, the one below: two bits
-// each), added by full adders into a four-bit count t3 t2 t1 t0. A cell is alive next when
-// the count is 3, or 4 and it is alive now. Shifting a column word by one moves each cell
-// to its neighbour's row; bits shifted in from beyond the world are 0, and those shifted
-// past row_limit are cut by rows.
-// REQUIRES: cur and next readable and writable from from - 1 to to + LANES.
+// Columns 0 to 80 of a row's high word; bit 17, column 81, is the dead border.
+constexpr word HI_COLUMNS = (word{1} << (LAST_GRID_COLUMN - 63)) - 1;
+
+using rows = colony_words;
+constexpr int ROW_PAD = colony_words::ROW_PAD;
+
+// The sums of each row in words [from, to): a cell, and its neighbours to the left and the
+// right, as two bits. Shifting a row by one moves each cell to its neighbour's column, the
+// bit crossing from one word to the other; bits from beyond the world are 0. V is a 64-bit
+// word (one row) or a vector of them (LANES rows).
+// REQUIRES: the words readable and writable from from to to + LANES.
 template <class V, int LANES>
-[[gnu::always_inline]] inline void next_columns(const word* cur, word* next, int from, int to,
-                                                word rows) {
+[[gnu::always_inline]] inline void row_sums(rows& p, int from, int to) {
   for (int i = from; i < to; i += LANES) {
     // Locals only: a vector passed by value would change the ABI outside the AVX2 kernel.
-    V l, c, r;
-    std::memcpy(&l, cur + i - 1, sizeof l);
-    std::memcpy(&c, cur + i, sizeof c);
-    std::memcpy(&r, cur + i + 1, sizeof r);
-    // Column sums: s0 the ones, s1 the twos.
-    const V lu = l << 1, ld = l >> 1, cu = c << 1, cd = c >> 1, ru = r << 1, rd = r >> 1;
-    const V l0 = l ^ lu ^ ld, l1 = (l & lu) | (l & ld) | (lu & ld);
-    const V c0 = c ^ cu ^ cd, c1 = (c & cu) | (c & cd) | (cu & cd);
-    const V r0 = r ^ ru ^ rd, r1 = (r & ru) | (r & rd) | (ru & rd);
-    // The ones of the three sums, then the twos with the carry out of the ones.
-    const V t0 = l0 ^ c0 ^ r0, k0 = (l0 & c0) | (l0 & r0) | (c0 & r0);
-    const V p = l1 ^ c1 ^ r1, q = (l1 & c1) | (l1 & r1) | (c1 & r1);
-    const V t1 = p ^ k0, k1 = p & k0;
-    const V t2 = q ^ k1, t3 = q & k1;
-    const V three = t0 & t1 & ~t2;
-    const V four = ~t0 & ~t1 & t2;
-    const V out = (three | (four & c)) & ~t3;
-    V masked = out & rows;
-    std::memcpy(next + i, &masked, sizeof masked);
+    V lo, hi;
+    std::memcpy(&lo, p.lo.data() + i, sizeof lo);
+    std::memcpy(&hi, p.hi.data() + i, sizeof hi);
+    const V wl = lo << 1, wh = (hi << 1) | (lo >> 63);  // the neighbour to the left
+    const V el = (lo >> 1) | (hi << 63), eh = hi >> 1;  // the neighbour to the right
+    const V s0l = lo ^ wl ^ el, s1l = (lo & (wl | el)) | (wl & el);
+    const V s0h = hi ^ wh ^ eh, s1h = (hi & (wh | eh)) | (wh & eh);
+    std::memcpy(p.sum0_lo.data() + i, &s0l, sizeof s0l);
+    std::memcpy(p.sum0_hi.data() + i, &s0h, sizeof s0h);
+    std::memcpy(p.sum1_lo.data() + i, &s1l, sizeof s1l);
+    std::memcpy(p.sum1_hi.data() + i, &s1h, sizeof s1h);
   }
 }
 
-// What apply_rules learns from the new words of one generation: its counts, and the first
-// and last column words and the rows that hold a live cell (first_alive -1 when none do).
-struct change_summary {
-  int births = 0, deaths = 0;
-  int first_alive = -1, last_alive = -1;
-  word rows_alive = 0;
+// The next state of a word of cells x, given the row sums above (a), at (b) and below (c):
+// full adders make the count of the 3 x 3 block t2 t1 t0 (a count of 8 or 9 sets none of
+// the patterns below, so its fourth bit is not needed). A cell is alive next when the
+// count is 3, or 4 and it is alive now.
+// (References, not values: a vector passed by value would change the ABI outside the AVX2
+// kernel.)
+template <class V>
+[[gnu::always_inline]] inline void next_state(V& out, const V& x, const V& a0, const V& a1,
+                                              const V& b0, const V& b1, const V& c0, const V& c1) {
+  const V t0 = a0 ^ b0 ^ c0, k0 = (a0 & (b0 | c0)) | (b0 & c0);
+  const V p = a1 ^ b1 ^ c1, q = (a1 & (b1 | c1)) | (b1 & c1);
+  const V t1 = p ^ k0, t2 = q ^ (p & k0);
+  out = (t0 & t1 & ~t2) | (~t0 & ~t1 & t2 & x);
+}
+
+// The next state of the rows in words [from, to), from the row sums of from - 1 to to.
+// REQUIRES: the words readable and writable from from - 1 to to + LANES.
+template <class V, int LANES>
+[[gnu::always_inline]] inline void next_rows(rows& p, int from, int to) {
+  for (int i = from; i < to; i += LANES) {
+    V x, a0, a1, b0, b1, c0, c1;
+    std::memcpy(&x, p.lo.data() + i, sizeof x);
+    std::memcpy(&a0, p.sum0_lo.data() + i - 1, sizeof a0);
+    std::memcpy(&a1, p.sum1_lo.data() + i - 1, sizeof a1);
+    std::memcpy(&b0, p.sum0_lo.data() + i, sizeof b0);
+    std::memcpy(&b1, p.sum1_lo.data() + i, sizeof b1);
+    std::memcpy(&c0, p.sum0_lo.data() + i + 1, sizeof c0);
+    std::memcpy(&c1, p.sum1_lo.data() + i + 1, sizeof c1);
+    V lo, hi;
+    next_state(lo, x, a0, a1, b0, b1, c0, c1);
+    std::memcpy(&x, p.hi.data() + i, sizeof x);
+    std::memcpy(&a0, p.sum0_hi.data() + i - 1, sizeof a0);
+    std::memcpy(&a1, p.sum1_hi.data() + i - 1, sizeof a1);
+    std::memcpy(&b0, p.sum0_hi.data() + i, sizeof b0);
+    std::memcpy(&b1, p.sum1_hi.data() + i, sizeof b1);
+    std::memcpy(&c0, p.sum0_hi.data() + i + 1, sizeof c0);
+    std::memcpy(&c1, p.sum1_hi.data() + i + 1, sizeof c1);
+    next_state(hi, x, a0, a1, b0, b1, c0, c1);
+    hi &= HI_COLUMNS;
+    std::memcpy(p.next_lo.data() + i, &lo, sizeof lo);
+    std::memcpy(p.next_hi.data() + i, &hi, sizeof hi);
+  }
+}
+
+template <class V, int LANES>
+[[gnu::always_inline]] inline void next_generation(rows& p, int from, int to) {
+  row_sums<V, LANES>(p, from - 1, to + 1);
+  next_rows<V, LANES>(p, from, to);
+}
+
+// How a changed cell looks: the stream's characters, in its attribute.
+constexpr screen_cell DEAD_SHOWN{' ', STREAM_ATTR};
+constexpr screen_cell ALIVE_SHOWN{'*', STREAM_ATTR};
+
+// A cell's two bytes as the 16-bit word that holds them in memory, and four cells as the
+// 64-bit word that holds them: for each bit of bits, on where it is set and off where not.
+constexpr std::uint16_t cell_word(screen_cell c) {
+  return std::endian::native == std::endian::little ? c.ch | c.attr << 8 : c.ch << 8 | c.attr;
+}
+constexpr word four_cells(unsigned bits, screen_cell on, screen_cell off) {
+  word w = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int place = std::endian::native == std::endian::little ? k : 3 - k;
+    w |= word{cell_word(bits >> k & 1 ? on : off)} << 16 * place;
+  }
+  return w;
+}
+
+template <screen_cell ON, screen_cell OFF>
+constexpr std::array<word, 16> FOUR_CELLS = [] {
+  std::array<word, 16> table{};
+  for (unsigned bits = 0; bits < 16; ++bits)
+    table[bits] = four_cells(bits, ON, OFF);
+  return table;
+}();
+
+// Draws a row's changed cells one by one: the cells where changed has a bit take their look
+// from now. Bit j of changed and now is column j of line, then column 64 + j. For rows with
+// few changes; those with many are drawn a group of cells at a time.
+[[gnu::always_inline]] inline void draw_each(screen_cell* line, word lo, word hi, word now_lo,
+                                             word now_hi) {
+  constexpr screen_cell SHOWN[2] = {DEAD_SHOWN, ALIVE_SHOWN};
+  for (; lo; lo &= lo - 1) {
+    const int c = std::countr_zero(lo);
+    line[c] = SHOWN[(now_lo >> c) & 1];
+  }
+  for (; hi; hi &= hi - 1) {
+    const int c = std::countr_zero(hi);
+    line[64 + c] = SHOWN[(now_hi >> c) & 1];
+  }
+}
+
+// Up to this many changes in a row, drawing them one by one is the quicker way.
+constexpr int FEW_CHANGES = 3;
+
+// Draws a row's changed cells four at a time, choosing each group's word from tables: the
+// cells where changed has a bit take their look from now; the others keep theirs. Bit j of
+// changed and now is column j of line.
+struct draw_by_tables {
+  [[gnu::always_inline]] static void row(screen_cell* line, word lo, word hi, word now_lo,
+                                         word now_hi, int changes) {
+    if (changes <= FEW_CHANGES) return draw_each(line, lo, hi, now_lo, now_hi);
+    cells(line, lo, now_lo);
+    cells(line + 64, hi, now_hi);
+  }
+  [[gnu::always_inline]] static void cells(screen_cell* line, word changed, word now) {
+    constexpr auto& MASK = FOUR_CELLS<screen_cell{0xFF, 0xFF}, screen_cell{0, 0}>;
+    constexpr auto& LOOK = FOUR_CELLS<ALIVE_SHOWN, DEAD_SHOWN>;
+    // Only the groups of four with a change are visited, lowest first.
+    while (changed) {
+      const int shift = std::countr_zero(changed) & ~3;
+      const word mask = MASK[changed >> shift & 15], look = LOOK[now >> shift & 15];
+      changed &= ~(word{15} << shift);
+      word w;
+      std::memcpy(&w, line + shift, sizeof w);
+      w ^= (w ^ look) & mask;
+      std::memcpy(static_cast<void*>(line + shift), &w, sizeof w);
+    }
+  }
 };
 
-// Moves the new words of [from, to) into cur and writes the changed visible cells into the
-// model. Word i is grid column i - 1; rows 0 to 2 and column 0 are evaluated but never drawn.
-[[gnu::always_inline]] inline change_summary apply_columns(word* cur, const word* next, int from,
-                                                           int to, screen& model) {
-  constexpr word VISIBLE_ROWS = ~((word{1} << grid_row(FIRST_COLONY_LINE)) - 1) &
-                                ((word{1} << grid_row(screen::MAX_LINES)) - 1);
-  constexpr screen_cell SHOWN[2] = {{' ', STREAM_ATTR}, {'*', STREAM_ATTR}};
+// Moves the new words of rows [from, to) into the grid and draws the changed visible cells
+// into the model. Word i is grid row i - ROW_PAD; rows 0 to 2 and column 0 are evaluated but
+// never drawn. Draw writes one row's cells.
+struct change_summary {
+  int births = 0, deaths = 0;
+  int first_alive = -1, last_alive = -1;  // words holding a live cell, -1 when none do
+  word cols_lo = 0, cols_hi = 0;          // the columns holding one
+};
+
+template <class Draw>
+[[gnu::always_inline]] inline change_summary apply_rows(rows& p, int from, int to, screen& model) {
   change_summary sum;
   for (int i = from; i < to; ++i) {
-    const word was = cur[i], now = next[i];
-    cur[i] = now;
-    if (now) {
+    const word was_lo = p.lo[i], was_hi = p.hi[i];
+    const word now_lo = p.next_lo[i], now_hi = p.next_hi[i];
+    p.lo[i] = now_lo;
+    p.hi[i] = now_hi;
+    if (now_lo | now_hi) {
       if (sum.first_alive < 0) sum.first_alive = i;
       sum.last_alive = i;
-      sum.rows_alive |= now;
+      sum.cols_lo |= now_lo;
+      sum.cols_hi |= now_hi;
     }
-    const word changed = was ^ now;
-    if (!changed) continue;
-    sum.births += std::popcount(changed & now);
-    sum.deaths += std::popcount(changed & was);
-    const int col = screen_col(i - 1);
-    if (col < 0) continue;
-    // The character comes from a table, so that no write waits on a guess of which it is.
-    for (word b = changed & VISIBLE_ROWS; b; b &= b - 1) {
-      const int r = std::countr_zero(b);
-      model.at(screen_line(r), col) = SHOWN[(now >> r) & 1];
-    }
+    const word ch_lo = was_lo ^ now_lo, ch_hi = was_hi ^ now_hi;
+    if (!(ch_lo | ch_hi)) continue;
+    const int changes = std::popcount(ch_lo) + std::popcount(ch_hi);
+    const int births = std::popcount(ch_lo & now_lo) + std::popcount(ch_hi & now_hi);
+    sum.births += births;
+    sum.deaths += changes - births;
+    const int line = screen_line(i - ROW_PAD);
+    if (line < FIRST_COLONY_LINE || line >= screen::MAX_LINES) continue;
+    // Screen column j is grid column j + 1: the row moves right by one, and column 0 goes.
+    Draw::row(&model.at(line, 0), (ch_lo >> 1) | (ch_hi << 63), ch_hi >> 1,
+              (now_lo >> 1) | (now_hi << 63), now_hi >> 1, changes);
   }
   return sum;
 }
 
-void next_portable(const word* cur, word* next, int from, int to, word rows) {
-  next_columns<word, 1>(cur, next, from, to, rows);
+void next_portable(rows& p, int from, int to) {
+  next_generation<word, 1>(p, from, to);
+}
+
+change_summary apply_portable(rows& p, int from, int to, screen& model) {
+  return apply_rows<draw_by_tables>(p, from, to, model);
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ZOLT_HAVE_AVX2_KERNEL 1
 typedef word word4 __attribute__((vector_size(32)));
+typedef std::uint16_t cells16 __attribute__((vector_size(32)));
 
-[[gnu::target("avx2")]] void next_avx2(const word* cur, word* next, int from, int to, word rows) {
-  next_columns<word4, 4>(cur, next, from, to, rows);
+[[gnu::target("avx2")]] void next_avx2(rows& p, int from, int to) {
+  next_generation<word4, 4>(p, from, to);
 }
+
+// Draws a row's changed cells sixteen at a time (a change in the 16 columns past the 64th
+// never comes: the second word holds 16): each cell's look and whether it changed are
+// spread from the bits to whole cells by comparison with the bit of its place.
+struct draw_by_vectors {
+  [[gnu::always_inline]] static void groups(screen_cell* line, word changed, word now, int groups) {
+    constexpr std::uint16_t DEAD = cell_word(DEAD_SHOWN);
+    constexpr std::uint16_t ALIVE = cell_word(ALIVE_SHOWN);
+    const cells16 place = {1,      2,      4,       8,       16,      32,      64,      128,
+                           1 << 8, 1 << 9, 1 << 10, 1 << 11, 1 << 12, 1 << 13, 1 << 14, 1 << 15};
+    const cells16 zero{};
+    for (int g = 0; g < groups; ++g) {
+      const auto c16 = static_cast<std::uint16_t>(changed >> 16 * g);
+      const auto n16 = static_cast<std::uint16_t>(now >> 16 * g);
+      const cells16 mask = reinterpret_cast<cells16>((place & c16) != zero);
+      const cells16 alive = reinterpret_cast<cells16>((place & n16) != zero);
+      const cells16 look = DEAD ^ (alive & static_cast<std::uint16_t>(DEAD ^ ALIVE));
+      cells16 w;
+      std::memcpy(&w, line + 16 * g, sizeof w);
+      w ^= (w ^ look) & mask;
+      std::memcpy(static_cast<void*>(line + 16 * g), &w, sizeof w);
+    }
+  }
+  [[gnu::always_inline]] static void row(screen_cell* line, word lo, word hi, word now_lo,
+                                         word now_hi, int changes) {
+    if (changes <= FEW_CHANGES) return draw_each(line, lo, hi, now_lo, now_hi);
+    groups(line, lo, now_lo, 4);
+    groups(line + 64, hi, now_hi, 1);
+  }
+};
 
 // The same with the processor's population count, which comes with AVX2.
-[[gnu::target("avx2,popcnt,bmi")]] change_summary apply_avx2(word* cur, const word* next, int from,
-                                                             int to, screen& model) {
-  return apply_columns(cur, next, from, to, model);
+[[gnu::target("avx2,popcnt,bmi")]] change_summary apply_avx2(rows& p, int from, int to,
+                                                             screen& model) {
+  return apply_rows<draw_by_vectors>(p, from, to, model);
 }
 #endif
-
-change_summary apply_portable(word* cur, const word* next, int from, int to, screen& model) {
-  return apply_columns(cur, next, from, to, model);
-}
 }  // namespace
 
 colony_kernel colony::best_kernel() {
@@ -116,7 +261,8 @@ colony_kernel colony::best_kernel() {
 }
 
 void colony::init_grid() {
-  cols_.fill(0);
+  words_.lo.fill(0);
+  words_.hi.fill(0);
   first_ = 0;
   last_ = -1;
   reset_bounds();
@@ -145,9 +291,10 @@ void colony::toggle_cell(std::int16_t row, std::int16_t column) {
   // The dead border is refused too: a cell planted there would keep live_count above 0.
   if (!can_toggle(row, column, row_limit())) return;
   extend_bounds(column, row);
-  const word bit = word{1} << row;
-  const bool alive = cols_[column + 1] & bit;
-  cols_[column + 1] ^= bit;
+  word& w = column < 64 ? words_.lo[row + ROW_PAD] : words_.hi[row + ROW_PAD];
+  const word bit = word{1} << (column % 64);
+  const bool alive = w & bit;
+  w ^= bit;
   live_count_ = static_cast<std::int16_t>(live_count_ + (alive ? -1 : 1));
   // Grid row 2 lands on screen line 0, which the generations never draw on.
   if (screen_line(row) >= 0 && screen_line(row) <= last_colony_line(row_limit()) &&
@@ -156,20 +303,27 @@ void colony::toggle_cell(std::int16_t row, std::int16_t column) {
 }
 
 void colony::tally_neighbours() {
-  // Every live cell lies within the box, so only its columns and one on either side can
-  // change; the dead border column is never evaluated.
-  first_ = std::max(bounds_.min_col - 1, 0);
-  last_ = std::min(bounds_.max_col + 1, LAST_GRID_COLUMN);
-  if (first_ > last_) return;
-  const word rows = (word{1} << (row_limit() + 1)) - 1;
-  // Whole blocks are computed; the columns they add beyond the range are never read.
-  if (kernel_ == colony_kernel::avx2) {
-#ifdef ZOLT_HAVE_AVX2_KERNEL
-    next_avx2(cols_.data(), next_.data(), first_ + 1, last_ + 2, rows);
+  // Every live cell lies within the box, so only its rows and one on either side can change.
+  // A box with no column holds no live cell, and nothing changes.
+  first_ = std::max(bounds_.min_row - 1, 0);
+  last_ = std::min(bounds_.max_row + 1, GRID_ROWS - 1);
+  if (first_ > last_ || std::max(bounds_.min_col - 1, 0) >
+                            std::min(bounds_.max_col + 1, static_cast<int>(LAST_GRID_COLUMN))) {
+    first_ = 0;
+    last_ = -1;
     return;
-#endif
   }
-  next_portable(cols_.data(), next_.data(), first_ + 1, last_ + 2, rows);
+  // Whole blocks are computed; the rows they add beyond the range are never read.
+  const int from = first_ + ROW_PAD, to = last_ + 1 + ROW_PAD;
+#ifdef ZOLT_HAVE_AVX2_KERNEL
+  if (kernel_ == colony_kernel::avx2)
+    next_avx2(words_, from, to);
+  else
+#endif
+    next_portable(words_, from, to);
+  // Rows past row_limit are outside the world: whatever was there dies.
+  for (int r = row_limit() + 1; r <= last_; ++r)
+    words_.next_lo[r + ROW_PAD] = words_.next_hi[r + ROW_PAD] = 0;
 }
 
 void colony::apply_rules() {
@@ -177,22 +331,27 @@ void colony::apply_rules() {
   // write them; the cursor ends where the cell by cell drawing leaves it.
   screen& model = con_.cells_for_batch();
   change_summary sum;
-  const int from = first_ + 1, to = last_ + 2;
-  if (kernel_ == colony_kernel::avx2) {
+  if (first_ <= last_) {
+    const int from = first_ + ROW_PAD, to = last_ + 1 + ROW_PAD;
 #ifdef ZOLT_HAVE_AVX2_KERNEL
-    sum = apply_avx2(cols_.data(), next_.data(), from, to, model);
+    if (kernel_ == colony_kernel::avx2)
+      sum = apply_avx2(words_, from, to, model);
+    else
 #endif
-  } else {
-    sum = apply_portable(cols_.data(), next_.data(), from, to, model);
+      sum = apply_portable(words_, from, to, model);
   }
-  // Columns outside the range held no live cell and gained none; the box is rebuilt from
-  // the empty value, widened by the outermost live cells, as widening by each would give.
+  // Rows outside the range held no live cell and gained none; the box is rebuilt from the
+  // empty value, widened by the outermost live cells, as widening by each would give.
   reset_bounds();
   if (sum.first_alive >= 0) {
-    extend_bounds(static_cast<std::int16_t>(sum.first_alive - 1),
-                  static_cast<std::int16_t>(std::countr_zero(sum.rows_alive)));
-    extend_bounds(static_cast<std::int16_t>(sum.last_alive - 1),
-                  static_cast<std::int16_t>(63 - std::countl_zero(sum.rows_alive)));
+    const int first_col =
+        sum.cols_lo ? std::countr_zero(sum.cols_lo) : 64 + std::countr_zero(sum.cols_hi);
+    const int last_col =
+        sum.cols_hi ? 127 - std::countl_zero(sum.cols_hi) : 63 - std::countl_zero(sum.cols_lo);
+    extend_bounds(static_cast<std::int16_t>(first_col),
+                  static_cast<std::int16_t>(sum.first_alive - ROW_PAD));
+    extend_bounds(static_cast<std::int16_t>(last_col),
+                  static_cast<std::int16_t>(sum.last_alive - ROW_PAD));
   }
   births_ = static_cast<std::int16_t>(sum.births);
   deaths_ = static_cast<std::int16_t>(sum.deaths);

@@ -57,23 +57,38 @@ struct cell_bounds {
   std::int16_t min_row, max_row, min_col, max_col;
 };
 
-// How a generation is computed: word by word in portable 64-bit code, or four columns at a
-// time with AVX2 where the processor has it. Both give the same cells.
+// How a generation is computed: row by row in portable 64-bit code, or four rows at a time
+// with AVX2 where the processor has it. Both give the same cells.
 enum class colony_kernel { portable, avx2 };
 
-// The grid is kept one bit a cell, transposed: one 64-bit word per grid column, bit r the
-// cell of row r (the tallest world has 45 rows). The description's two passes map onto it so:
-// - tally_neighbours adds the 3 x 3 block of every cell of the columns around cell_bounds
-//   with a network of bitwise full adders over the column words, and keeps of each tally
-//   only what apply_rules needs: the cell's next state (alive when the tally is 3, or 4 for
-//   a live cell). The per-cell tallies themselves are never stored.
-// - apply_rules takes each column's old XOR new word: births are its bits set in the new
-//   word, deaths those set in the old; the changed visible cells go to the screen model in
-//   one pass. cell_bounds is rebuilt from the new words exactly as the cell by cell rule
-//   gives it (the empty box widened by every live cell), and live_count, births and deaths
-//   keep their meaning.
-// The columns each generation computes are those of cell_bounds widened by one, so a sparse
-// colony stays cheap, and an empty grid costs nothing.
+// The grid is kept one bit a cell, a row at a time: grid row r is the pair of 64-bit words
+// lo_[r + ROW_PAD] (bit c the cell of column c, for columns 0 to 63) and hi_[r + ROW_PAD]
+// (bit c - 64, for columns 64 to 81). The description's two passes map onto it so:
+// - tally_neighbours adds the 3 x 3 block of every cell of the rows around cell_bounds with
+//   a network of bitwise full adders over the row words, and keeps of each tally only what
+//   apply_rules needs: the cell's next state (alive when the tally is 3, or 4 for a live
+//   cell). The per-cell tallies themselves are never stored.
+// - apply_rules takes each row's old XOR new words: births are their bits set in the new
+//   words, deaths those set in the old; the changed visible cells go to the screen model a
+//   row at a time, several cells per store. cell_bounds is rebuilt from the new words exactly
+//   as the cell by cell rule gives it (the empty box widened by every live cell), and
+//   live_count, births and deaths keep their meaning.
+// The rows each generation computes are those of cell_bounds widened by one, whole; a row
+// is cheap and a sparse colony has few, and an empty grid costs nothing.
+// The words of the colony, laid out for its kernels: one block, so that a kernel reaches
+// every array from one address. Word i of an array is grid row i - ROW_PAD; the padding
+// lets a kernel read and write whole blocks of four rows past either end of its range.
+struct colony_words {
+  static constexpr int ROW_PAD = 2;
+  static constexpr int ROW_WORDS = 64;
+  using row_words = std::array<std::uint64_t, ROW_WORDS>;
+  row_words lo, hi;            // the grid: columns 0 to 63, and 64 to 81
+  row_words next_lo, next_hi;  // the next state of the rows tally_neighbours computed
+  // Per row, the sums of each cell and its neighbours to the left and the right, as two
+  // bits: the ones, and the twos.
+  row_words sum0_lo, sum0_hi, sum1_lo, sum1_hi;
+};
+
 class colony {
  public:
   static constexpr int GRID_ROWS = 46;
@@ -101,7 +116,11 @@ class colony {
   void apply_rules();
 
   // REQUIRES: row within 0 to GRID_ROWS - 1, col within 0 to GRID_COLS - 1.
-  cell at(int row, int col) const { return {(cols_[col + 1] >> row) & 1 ? CELL_ALIVE : CELL_DEAD}; }
+  cell at(int row, int col) const {
+    const int i = row + colony_words::ROW_PAD;
+    const std::uint64_t w = col < 64 ? words_.lo[i] >> col : words_.hi[i] >> (col - 64);
+    return {w & 1 ? CELL_ALIVE : CELL_DEAD};
+  }
   const cell_bounds& bounds() const { return bounds_; }
   std::int16_t live_count() const { return live_count_; }
   std::int16_t births() const { return births_; }
@@ -119,14 +138,10 @@ class colony {
   void draw(int row, int col, char ch);
 
   console& con_;
-  // cols_[c + 1] is grid column c, bit r its cell of row r. Index 0 stands for the dead
-  // column left of the grid, index GRID_COLS for the dead border column 81; both stay 0, as
-  // do all bits above row_limit. The padding lets a kernel read and write whole blocks of
-  // four columns past either end of the range it computes.
-  static constexpr int COL_WORDS = 96;
-  std::array<std::uint64_t, COL_WORDS> cols_{};
-  // The next state of the columns first_ to last_, left by tally_neighbours.
-  std::array<std::uint64_t, COL_WORDS> next_{};
+  // The grid's row words (see above) and the kernels' own; the padding rows above and below
+  // the grid, like the bits of column 81 and every row past row_limit, stay 0: they are the
+  // dead world around it.
+  colony_words words_{};
   int first_ = 0, last_ = -1;
   colony_kernel kernel_ = best_kernel();
   cell_bounds bounds_{};
