@@ -1,0 +1,99 @@
+// Importing in the web page: the pattern file name a user's file gets, and the conversion
+// into the working directory with its messages, refusals and the files it leaves alone.
+#include "web/import.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "tests/doubles/memory_file_system.h"
+
+namespace zolt::web {
+namespace {
+
+TEST(imported_name, letters_and_digits_of_the_base_name_upper_case) {
+  const struct {
+    const char* original;
+    const char* expected;
+  } cases[] = {
+      {"glider.rle", "GLIDER.ZOL"},
+      {"Gun.RLE", "GUN.ZOL"},
+      {"frog", "FROG.ZOL"},
+      {"gospergliderGun.rle", "GOSPERGL.ZOL"},
+      {"12345678901.cells", "12345678.ZOL"},
+      // Eight kept characters, however many were dropped on the way.
+      {"a-b_c d!e(f)g+h=i.rle", "ABCDEFGH.ZOL"},
+      {"my.pattern.v2.rle", "MY.ZOL"},
+      {"dir.v2/sub/glider.rle", "GLIDER.ZOL"},
+      {"C:\\Users\\me\\p42.lif", "P42.ZOL"},
+      {"café.rle", "CAF.ZOL"},
+      {"ÉÉÉ.rle", "IMPORT.ZOL"},
+      {"---.rle", "IMPORT.ZOL"},
+      {".rle", "IMPORT.ZOL"},
+      {"dir/", "IMPORT.ZOL"},
+      {"", "IMPORT.ZOL"},
+      {"new\nline\t.rle", "NEWLINE.ZOL"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.original);
+    EXPECT_EQ(imported_name(c.original), c.expected);
+  }
+}
+
+const std::string PATH = "/tmp/import.rle";
+const std::string GLIDER = "#N Glider\nx = 3, y = 3, rule = B3/S23\nbob$2bo$3o!\n";
+
+struct import_fixture : ::testing::Test {
+  memory_file_system fs;
+  void SetUp() override { fs.files = {{PATH, GLIDER}}; }
+};
+
+TEST_F(import_fixture, converts_the_file_into_a_pattern_file_for_the_screen) {
+  for (const int lines : {25, 43}) {
+    SCOPED_TRACE(lines);
+    fs.files.erase("GLIDER.ZOL");
+    const import_result r = import_pattern(PATH, "glider.rle", lines, fs);
+    EXPECT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.saved_as, "GLIDER.ZOL");
+    EXPECT_EQ(r.message, "");
+    ASSERT_TRUE(fs.files.contains("GLIDER.ZOL"));
+    // The header tells the two screens apart; the glider stands centred on either.
+    const std::string& saved = fs.files["GLIDER.ZOL"];
+    EXPECT_EQ(saved.substr(0, 1), lines == 25 ? "C" : "E");
+    EXPECT_EQ(saved.substr(35, 6), "Glider");
+    EXPECT_EQ(fs.files.size(), 2u) << "the imported file and the pattern file, nothing else";
+  }
+}
+
+TEST_F(import_fixture, a_damaged_file_is_refused_with_the_converters_message) {
+  fs.files[PATH] = "x = 3, y = 1\n3q!\n";
+  const import_result r = import_pattern(PATH, "bad.rle", 43, fs);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.saved_as, "");
+  EXPECT_EQ(r.message,
+            "zolt-convert: /tmp/import.rle:2: unexpected 'q' in the pattern (RLE holds run "
+            "counts, b, o, $ and !)\n");
+  EXPECT_EQ(fs.files.size(), 1u);
+}
+
+TEST_F(import_fixture, an_existing_pattern_file_is_not_replaced) {
+  fs.files["GLIDER.ZOL"] = "the user's own";
+  const import_result r = import_pattern(PATH, "glider.rle", 43, fs);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.saved_as, "");
+  EXPECT_NE(r.message.find("GLIDER.ZOL: already exists"), std::string::npos) << r.message;
+  EXPECT_EQ(fs.files["GLIDER.ZOL"], "the user's own");
+}
+
+TEST_F(import_fixture, a_full_disk_leaves_no_file_behind) {
+  fs.fail.disk_space = 10;
+  const import_result r = import_pattern(PATH, "glider.rle", 43, fs);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.saved_as, "");
+  EXPECT_NE(r.message.find("GLIDER.ZOL"), std::string::npos) << r.message;
+  EXPECT_EQ(fs.files, (std::map<std::string, std::string>{{PATH, GLIDER}}));
+}
+
+}  // namespace
+}  // namespace zolt::web
