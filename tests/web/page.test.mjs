@@ -2,7 +2,8 @@
 // driven with real pointer and key events over the canvas, read back through window.zolt.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { readFile, writeFile } from "node:fs/promises";
+import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
 import path from "node:path";
 import { serveSite, startBrowser, openGame, screenRows, waitForScreen, clickCell, cellPoint, readmeCapture,
          pressCtrlC, exitStatus, pickByKeys } from "./harness.mjs";
@@ -192,4 +193,36 @@ test("the typical road, from Create to Load and a second run", async () => {
   await page.keyboard.press("n");
   assert.equal(await exitStatus(page), 0);
   await page.close();
+});
+
+// A page of its own, in a browser context with empty storage: for tests that depend on
+// what is saved or chosen, whatever the other tests left.
+async function openFresh(options = {}) {
+  const context = await chrome.browser.createBrowserContext(options);
+  const page = await openGame(context, site.url);
+  return { page, context };
+}
+
+test("a file taken by the Import button is converted and listed by the next Load, the list having been shown before", async () => {
+  const dir = await mkdtemp(path.join(tmpdir(), "zolt-import-"));
+  const file = path.join(dir, "spinner.rle");
+  await writeFile(file, "#N Spinner\nx = 3, y = 1\n3o!\n");
+  const { page, context } = await openFresh();
+  // The first Load scans the folder; Esc goes back to the menu.
+  await page.keyboard.press("1");
+  await waitForScreen(page, "Games of Zolt");
+  assert.ok(!(await screenRows(page)).join("\n").includes("SPINNER"));
+  await page.keyboard.press("Escape");
+  await waitForScreen(page, "5. Terminate");
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#import")]);
+  await chooser.accept([file]);
+  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("Imported as SPINNER.ZOL"),
+                             { polling: 20 });
+  assert.ok(await page.$eval("#saved", (s) => [...s.options].some((o) => o.value === "SPINNER.ZOL")));
+  await page.keyboard.press("1");
+  await waitForScreen(page, "Games of Zolt");
+  await pickByKeys(page, "SPINNER");
+  await page.waitForFunction(() => /Spinner.*Gen\./.test(window.zolt.screenText()[0]), { polling: 20 });
+  await context.close();
+  await rm(dir, { recursive: true, force: true });
 });
