@@ -221,7 +221,7 @@ void console::mouse_call(mouse_regs& regs) {
     if (fresh) {
       idle_polls_ = 0;
     } else if (++idle_polls_ >= IDLE_POLLS) {
-      wait_for_input(dev_.now() + IDLE_POLL_WAIT);
+      wait_for_input(dev_.now() + dev_.idle_poll_wait());
       if (!mouse_reports_.empty()) idle_polls_ = 0;
     }
     present_now_and_then();

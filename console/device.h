@@ -12,6 +12,7 @@
 
 #include "console/keys.h"
 #include "console/mouse_functions.h"
+#include "console/poll_rhythm.h"
 #include "console/screen.h"
 #include "console/ticks.h"
 
@@ -56,6 +57,9 @@ class device {
   virtual bool has_tall_display() = 0;
   // True when the terminal reports the mouse.
   virtual bool has_mouse() = 0;
+  // How long a mouse poll may wait for input once polls in a row have found nothing new
+  // (console/poll_rhythm.h). A device for which every wake costs much may allow longer.
+  virtual nanos idle_poll_wait() { return IDLE_POLL_WAIT; }
 };
 
 // Thrown to end the program with an exit status; unwinding restores the terminal. A

@@ -18,7 +18,8 @@ namespace zolt {
 // found nothing new, so that a tight loop sleeps instead of spinning. The editor follows a
 // release with four more polls before it flips the cell; those must not wait, or the flip
 // would lag behind the release and motion that came meanwhile would move the pointer off the
-// cell. Sixteen leaves room to spare.
+// cell. Sixteen leaves room to spare. The loops that poll so have nothing to do until input
+// comes, so a device whose every wake is dear (a web page) may let the wait be longer.
 inline constexpr int IDLE_POLLS = 16;
 inline constexpr nanos IDLE_POLL_WAIT = std::chrono::milliseconds(20);
 

@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "control/main_cycle.h"
 #include "kit/window.h"
+#include "patterns/catalogue.h"
 #include "patterns/file_system.h"
 #include "web/import.h"
 #include "web/web_device.h"
@@ -64,9 +65,13 @@ int main() {
   }
   zolt::posix_file_system import_disk;
   zolt::web::persisting_file_system import_files(import_disk, [] { js_persist(); });
+  // The game's list of pattern files, once the game is set up. The program scans the
+  // directory again only after it may have saved a file itself; an import adds one too.
+  zolt::pattern_catalogue* catalogue = nullptr;
   zolt::web::web_device dev(tall, [&](const std::string& path, const std::string& original) {
     const zolt::web::import_result r =
         zolt::web::import_pattern(path, original, tall ? 43 : 25, import_files);
+    if (r.ok && catalogue) catalogue->list_stale = true;
     return r.ok ? "Imported as " + r.saved_as + ".\n" + r.message : r.message;
   });
   int status;
@@ -78,6 +83,7 @@ int main() {
     zolt::posix_file_system disk;
     zolt::web::persisting_file_system files(disk, [] { js_persist(); });
     zolt::play_context ctx{.con = con, .col = col, .kit = kit, .files = files};
+    catalogue = &ctx.catalogue;
     status = zolt::main_cycle(ctx);
   } catch (const zolt::program_exit& e) {
     status = e.status;

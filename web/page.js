@@ -21,7 +21,9 @@
   canvas.width = COLUMNS * 8;
   canvas.height = lines * cellHeight;
   canvas.dataset.lines = String(lines);
-  const ctx = canvas.getContext("2d", { alpha: false });
+  // A desynchronized canvas reaches the screen without a main-thread frame of the page, so a
+  // blink of the cursor costs little more than painting its cell.
+  const ctx = canvas.getContext("2d", { alpha: false, desynchronized: true });
   const image = ctx.createImageData(canvas.width, canvas.height);
   const pixels = new Uint32Array(image.data.buffer);
   const status = document.getElementById("status");
@@ -31,9 +33,13 @@
   let cells = new Uint8Array(COLUMNS * lines * 2);
   let cursor = { row: 0, col: 0, visible: false };
   let shownLines = lines;
-  let dirty = false;
   let framePending = false;
   let blinkTimer = 0;
+  // What the canvas shows: the cells (null before the first paint), the text blink phase,
+  // and the cell with the cursor drawn (-1 for none).
+  let painted = null;
+  let paintedTextOn = true;
+  let paintedCursor = -1;
 
   const queue = [];
   let wake = null;
@@ -122,40 +128,58 @@
   }
 
   function schedulePaint() {
-    dirty = true;
     if (!framePending) { framePending = true; requestAnimationFrame(paint); }
   }
 
+  // Paints what differs from the canvas: cells that changed, blinking characters when their
+  // phase turned, the cursor's cell when it moved or its phase turned. An idle screen is
+  // painted only at the blink rates, one cell at a time, and not at all without a cursor or
+  // blinking characters.
   function paint() {
     framePending = false;
-    if (!dirty || !font) return;
-    dirty = false;
+    clearTimeout(blinkTimer);
+    if (!font) return;
     const now = performance.now();
     const textOn = Math.floor(now / TEXT_BLINK_MS) % 2 === 0;
     const cursorOn = Math.floor(now / CURSOR_BLINK_MS) % 2 === 0;
-    let blinking = cursor.visible;
+    const cursorCell = cursor.visible && cursorOn && cursor.row < shownLines && cursor.col < COLUMNS
+      ? cursor.row * COLUMNS + cursor.col : -1;
+    const all = painted === null || painted.length !== cells.length;
+    const textTurned = textOn !== paintedTextOn;
+    const cursorMoved = cursorCell !== paintedCursor;
     const width = canvas.width;
-    for (let r = 0; r < shownLines; r++) {
-      for (let c = 0; c < COLUMNS; c++) {
-        const i = (r * COLUMNS + c) * 2;
-        const attr = cells[i + 1];
-        const bg = PIXEL[(attr >> 4) & 7];
-        let fg = PIXEL[attr & 15];
-        if (attr & 0x80) { blinking = true; if (!textOn) fg = bg; }
-        const g = cells[i] * cellHeight;
-        let p = r * cellHeight * width + c * 8;
-        for (let y = 0; y < cellHeight; y++, p += width) {
-          let bits = font[g + y];
-          if (cursor.visible && cursorOn && r === cursor.row && c === cursor.col && y >= cellHeight - 2)
-            bits = 0xff;
-          for (let x = 0; x < 8; x++) pixels[p + x] = (bits & (0x80 >> x)) ? fg : bg;
-        }
+    let top = lines, bottom = -1, left = COLUMNS, right = -1;
+    let blinking = false;
+    for (let i = 0; i < shownLines * COLUMNS; i++) {
+      const ch = cells[2 * i], attr = cells[2 * i + 1];
+      if (attr & 0x80) blinking = true;
+      if (!all && ch === painted[2 * i] && attr === painted[2 * i + 1] && !(textTurned && (attr & 0x80)) &&
+          !(cursorMoved && (i === cursorCell || i === paintedCursor))) continue;
+      const r = Math.floor(i / COLUMNS), c = i % COLUMNS;
+      top = Math.min(top, r); bottom = Math.max(bottom, r);
+      left = Math.min(left, c); right = Math.max(right, c);
+      const bg = PIXEL[(attr >> 4) & 7];
+      let fg = PIXEL[attr & 15];
+      if ((attr & 0x80) && !textOn) fg = bg;
+      const g = ch * cellHeight;
+      let p = r * cellHeight * width + c * 8;
+      for (let y = 0; y < cellHeight; y++, p += width) {
+        const bits = i === cursorCell && y >= cellHeight - 2 ? 0xff : font[g + y];
+        for (let x = 0; x < 8; x++) pixels[p + x] = (bits & (0x80 >> x)) ? fg : bg;
       }
     }
-    ctx.putImageData(image, 0, 0);
-    // Only a screen with something blinking is painted again without a new frame.
-    clearTimeout(blinkTimer);
-    if (blinking) blinkTimer = setTimeout(schedulePaint, CURSOR_BLINK_MS - (now % CURSOR_BLINK_MS));
+    painted = cells;
+    paintedTextOn = textOn;
+    paintedCursor = cursorCell;
+    if (bottom >= 0) {
+      ctx.putImageData(image, 0, 0, left * 8, top * cellHeight, (right - left + 1) * 8,
+                       (bottom - top + 1) * cellHeight);
+    }
+    // The next turn of a phase that shows: the cursor's, or the blinking characters'.
+    let next = Infinity;
+    if (cursor.visible) next = CURSOR_BLINK_MS - (now % CURSOR_BLINK_MS);
+    if (blinking) next = Math.min(next, TEXT_BLINK_MS - (now % TEXT_BLINK_MS));
+    if (next !== Infinity) blinkTimer = setTimeout(paint, next + 1);
   }
 
   // The pointer over the canvas, as the cell under it and the buttons held (the driver's

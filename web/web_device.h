@@ -4,6 +4,7 @@
 // costs nothing. The page's side lives in page.js; this is the program's side.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,6 +14,10 @@
 #include "web/browser_input.h"
 
 namespace zolt::web {
+
+// An idle mouse poll of the editor or the list picker waits this long at most: those loops
+// have nothing to do until input comes, and the page then sleeps.
+inline constexpr nanos IDLE_POLL_WAIT_IN_PAGE = std::chrono::seconds(1);
 
 class web_device : public device {
  public:
@@ -30,6 +35,8 @@ class web_device : public device {
   void bell() override;
   bool has_tall_display() override { return tall_; }
   bool has_mouse() override { return true; }
+  // Every wake of the page is a browser task, and input wakes a wait at once.
+  nanos idle_poll_wait() override { return IDLE_POLL_WAIT_IN_PAGE; }
 
  private:
   // Moves what the page has queued into the input queue.

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <utility>
+
 #include "console/keys.h"
 #include "console/mouse_functions.h"
+#include "console/poll_rhythm.h"
 #include "tests/doubles/scripted_device.h"
 #include "tests/support/screen_text.h"
 
@@ -361,6 +365,26 @@ TEST_F(console_fixture, idle_mouse_polls_wait_but_a_poll_after_other_work_does_n
     con.mouse_call(MOUSE_GET_STATE);
   }
   EXPECT_EQ(dev.waits().size(), waits);
+}
+
+// A device whose wakes are dear may let an idle poll wait longer; the others get
+// IDLE_POLL_WAIT.
+TEST(console_idle_polls, wait_as_long_as_the_device_allows) {
+  struct patient_device : scripted_device {
+    nanos idle_poll_wait() override { return std::chrono::seconds(1); }
+  };
+  scripted_device plain;
+  patient_device patient;
+  for (const auto& [dev, allowed] : {std::pair<scripted_device*, nanos>{&plain, IDLE_POLL_WAIT},
+                                     {&patient, std::chrono::seconds(1)}}) {
+    console con(*dev);
+    con.mouse_call(MOUSE_RESET);
+    for (int i = 0; i < 2 * IDLE_POLLS; ++i)
+      con.mouse_call(MOUSE_GET_STATE);
+    ASSERT_GE(dev->waits().size(), 2u);
+    // Nothing came: every wait ran to its deadline, which is the allowed wait after the last.
+    EXPECT_EQ(dev->waits()[1] - dev->waits()[0], allowed);
+  }
 }
 
 }  // namespace

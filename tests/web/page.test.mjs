@@ -2,7 +2,9 @@
 // driven with real pointer and key events over the canvas, read back through window.zolt.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { readFile, writeFile } from "node:fs/promises";
+import { existsSync } from "node:fs";
+import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
 import path from "node:path";
 import { serveSite, startBrowser, openGame, screenRows, waitForScreen, clickCell, cellPoint, readmeCapture,
          pressCtrlC, exitStatus, pickByKeys } from "./harness.mjs";
@@ -192,4 +194,136 @@ test("the typical road, from Create to Load and a second run", async () => {
   await page.keyboard.press("n");
   assert.equal(await exitStatus(page), 0);
   await page.close();
+});
+
+// The colony's lines as the program drew them: the live cells ("*"), the cells drawn through
+// the console stream (0x1F: each flipped cell, live or not, as in the terminal), and the
+// cells that are neither drawn nor the blank 0x11 fill. The cell under the mouse pointer
+// (pointer: [row, column]) keeps its character but not its attribute.
+async function colonyCells(page, pointer) {
+  const { rows, attrs } = await page.evaluate(() => ({
+    rows: window.zolt.screenText(), attrs: window.zolt.screenAttrs() }));
+  const live = [], drawn = [], other = [];
+  for (let r = 1; r < rows.length; r++) {
+    for (let c = 0; c < 80; c++) {
+      const ch = rows[r][c], attr = attrs[r][c];
+      if (ch === "*") live.push([r, c]);
+      if (pointer && pointer[0] === r && pointer[1] === c) continue;
+      if (attr === 0x1f && (ch === "*" || ch === " ")) drawn.push([r, c]);
+      else if (attr !== 0x11 || ch !== " ") other.push([r, c, ch, attr]);
+    }
+  }
+  return { live, drawn, other };
+}
+
+test("Edit draws over a loaded pattern: clicks flip cells and the screen shows the result", async () => {
+  const page = await openGame(chrome.browser, site.url);
+  await page.keyboard.press("3");
+  await waitForScreen(page, "Games of Zolt");
+  await pickByKeys(page, "BLOCK");
+  await page.waitForFunction(() => /^ +Block *$/.test(window.zolt.screenText()[0]), { polling: 20 });
+  const block = [[12, 39], [12, 40], [13, 39], [13, 40]];
+  await page.waitForFunction(() => window.zolt.screenText()[13].slice(39, 41) === "**", { polling: 20 });
+  assert.deepEqual((await colonyCells(page)).live, block);
+  // One cell of the block off, two new ones on.
+  await clickCell(page, 12, 39);
+  await clickCell(page, 8, 20);
+  await clickCell(page, 8, 21);
+  await page.waitForFunction(() => window.zolt.screenText()[8].slice(20, 22) === "**", { polling: 20 });
+  const away = await cellPoint(page, 20, 70);  // the pointer off the cells
+  await page.mouse.move(away.x, away.y);
+  await sleep(100);
+  const { live, drawn, other } = await colonyCells(page, [20, 70]);
+  assert.deepEqual(live, [[8, 20], [8, 21], [12, 40], [13, 39], [13, 40]]);
+  assert.deepEqual(drawn, [[8, 20], [8, 21], [12, 39], [12, 40], [13, 39], [13, 40]]);
+  assert.deepEqual(other, []);
+  assert.match((await screenRows(page))[0], /^ {35}Block$/);
+  // The right button ends drawing; the play menu opens over the edited pattern.
+  await clickCell(page, 0, 0, "right");
+  await waitForScreen(page, "1. Play Game");
+  await page.close();
+});
+
+// A page of its own, in a browser context with empty storage: for tests that depend on
+// what is saved or chosen, whatever the other tests left.
+async function openFresh(options = {}) {
+  const context = await chrome.browser.createBrowserContext(options);
+  const page = await openGame(context, site.url);
+  return { page, context };
+}
+
+test("the Download button gives the bytes of the pattern file the program saved", async () => {
+  const dir = await mkdtemp(path.join(tmpdir(), "zolt-download-"));
+  const { page, context } = await openFresh({ downloadBehavior: { policy: "allow", downloadPath: dir } });
+  await drawBlinker(page);
+  await page.keyboard.press("2");
+  await waitForScreen(page, "filename:");
+  await page.keyboard.type("FETCHME\r", { delay: 10 });
+  await waitForScreen(page, "title:");
+  await page.keyboard.type("Fetch me\r", { delay: 10 });
+  await page.waitForFunction(() => !window.zolt.screenText().join("\n").includes("title:"), { polling: 20 });
+  const saved = Buffer.from(await page.evaluate(() => Array.from(window.Module.FS.readFile("FETCHME.ZOL"))));
+  // The list of saved patterns is read again when it takes the focus, as a click gives it.
+  await page.focus("#saved");
+  await page.select("#saved", "FETCHME.ZOL");
+  await page.click("#download");
+  // The browser writes the file under its own name only once it is complete.
+  const file = path.join(dir, "FETCHME.ZOL");
+  for (let i = 0; i < 200 && !existsSync(file); i++) await sleep(25);
+  assert.deepEqual(await readFile(file), saved);
+  assert.match(saved.toString("latin1"), /^C {32}Fetch me\d+$/);
+  await context.close();
+  await rm(dir, { recursive: true, force: true });
+});
+
+test("a file taken by the Import button is converted and listed by the next Load, the list having been shown before", async () => {
+  const dir = await mkdtemp(path.join(tmpdir(), "zolt-import-"));
+  const file = path.join(dir, "spinner.rle");
+  await writeFile(file, "#N Spinner\nx = 3, y = 1\n3o!\n");
+  const { page, context } = await openFresh();
+  // The first Load scans the folder; Esc goes back to the menu.
+  await page.keyboard.press("1");
+  await waitForScreen(page, "Games of Zolt");
+  assert.ok(!(await screenRows(page)).join("\n").includes("SPINNER"));
+  await page.keyboard.press("Escape");
+  await waitForScreen(page, "5. Terminate");
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#import")]);
+  await chooser.accept([file]);
+  await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("Imported as SPINNER.ZOL"),
+                             { polling: 20 });
+  assert.ok(await page.$eval("#saved", (s) => [...s.options].some((o) => o.value === "SPINNER.ZOL")));
+  await page.keyboard.press("1");
+  await waitForScreen(page, "Games of Zolt");
+  await pickByKeys(page, "SPINNER");
+  await page.waitForFunction(() => /Spinner.*Gen\./.test(window.zolt.screenText()[0]), { polling: 20 });
+  await context.close();
+  await rm(dir, { recursive: true, force: true });
+});
+
+test("the Lines control switches to 43 lines in the 8x8 font, with the 43-line library, and back to 25", async () => {
+  const { page, context } = await openFresh();
+  const shape = () => page.evaluate(() => {
+    const c = document.getElementById("screen");
+    return { width: c.width, height: c.height, rows: window.zolt.screenText().length };
+  });
+  assert.deepEqual(await shape(), { width: 640, height: 25 * 16, rows: 25 });
+  await Promise.all([page.waitForNavigation(), page.select("#lines", "43")]);
+  await waitForScreen(page, "5. Terminate");
+  assert.deepEqual(await shape(), { width: 640, height: 43 * 8, rows: 43 });
+  // The 43-line library's block lies lower than the 25-line one's: rows 21 and 22.
+  await page.keyboard.press("1");
+  await waitForScreen(page, "Games of Zolt");
+  await pickByKeys(page, "BLOCK");
+  await waitForScreen(page, "Gen.");
+  const rows = await screenRows(page);
+  assert.deepEqual(rows.map((r, i) => [i, r]).filter(([, r]) => r.includes("*")),
+                   [[21, " ".repeat(39) + "**"], [22, " ".repeat(39) + "**"]]);
+  await page.keyboard.press("x");
+  await waitForScreen(page, "Would you like to run ZOLT again?");
+  await page.keyboard.press("n");
+  await page.waitForFunction(() => window.zolt.exit !== null, { polling: 20 });
+  await Promise.all([page.waitForNavigation(), page.select("#lines", "25")]);
+  await waitForScreen(page, "5. Terminate");
+  assert.deepEqual(await shape(), { width: 640, height: 25 * 16, rows: 25 });
+  await context.close();
 });
