@@ -19,10 +19,32 @@ std::string imported_name(std::string_view original) {
   return (stem.empty() ? std::string("IMPORT") : stem) + ".ZOL";
 }
 
+namespace {
+
+// The imported name, or, when a pattern file has it, the first free one of the same stem
+// with a number in its last places (GLIDER2.ZOL, ... GLIDE123.ZOL): the page has no way to
+// delete or rename a file, so refusing would leave the user stuck. Empty when none is free.
+std::string free_name(const std::string& name, file_system& files) {
+  if (!files.exists(name)) return name;
+  const std::string stem = name.substr(0, name.size() - 4);
+  for (int n = 2; n < 1000; ++n) {
+    const std::string number = std::to_string(n);
+    const std::string candidate = stem.substr(0, 8 - number.size()) + number + ".ZOL";
+    if (!files.exists(candidate)) return candidate;
+  }
+  return "";
+}
+
+}  // namespace
+
 import_result import_pattern(const std::string& path, std::string_view original, int lines,
                              file_system& files) {
   import_result r;
-  r.saved_as = imported_name(original);
+  r.saved_as = free_name(imported_name(original), files);
+  if (r.saved_as.empty()) {
+    r.message = "Every name for " + imported_name(original) + " is taken.\n";
+    return r;
+  }
   std::istringstream in;
   std::ostringstream out, err;
   convert::command_io io{

@@ -168,6 +168,12 @@
         for (let x = 0; x < 8; x++) pixels[p + x] = (bits & (0x80 >> x)) ? fg : bg;
       }
     }
+    // Below a screen of fewer lines than the canvas (the 25-line list on the 43-line page),
+    // the rows are dark, as a terminal of 43 lines shows them.
+    if (all && shownLines < lines) {
+      pixels.fill(PIXEL[0], shownLines * cellHeight * width);
+      top = Math.min(top, shownLines); bottom = lines - 1; left = 0; right = COLUMNS - 1;
+    }
     painted = cells;
     paintedTextOn = textOn;
     paintedCursor = cursorCell;

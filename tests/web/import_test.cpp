@@ -77,13 +77,30 @@ TEST_F(import_fixture, a_damaged_file_is_refused_with_the_converters_message) {
   EXPECT_EQ(fs.files.size(), 1u);
 }
 
-TEST_F(import_fixture, an_existing_pattern_file_is_not_replaced) {
+TEST_F(import_fixture, an_existing_pattern_file_is_kept_and_the_import_takes_a_numbered_name) {
   fs.files["GLIDER.ZOL"] = "the user's own";
-  const import_result r = import_pattern(PATH, "glider.rle", 43, fs);
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.saved_as, "");
-  EXPECT_NE(r.message.find("GLIDER.ZOL: already exists"), std::string::npos) << r.message;
+  import_result r = import_pattern(PATH, "glider.rle", 43, fs);
+  EXPECT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(r.saved_as, "GLIDER2.ZOL");
   EXPECT_EQ(fs.files["GLIDER.ZOL"], "the user's own");
+  EXPECT_EQ(fs.files["GLIDER2.ZOL"].substr(35, 6), "Glider");
+  // A stem of eight gives up its last letters to the number.
+  fs.files["LONGNAME.ZOL"] = "mine";
+  for (int n = 2; n <= 9; ++n)
+    fs.files["LONGNAM" + std::to_string(n) + ".ZOL"] = "mine";
+  r = import_pattern(PATH, "longname.rle", 43, fs);
+  EXPECT_EQ(r.saved_as, "LONGNA10.ZOL");
+  // With every number taken, nothing is written and the page is told why.
+  for (int n = 2; n < 1000; ++n) {
+    const std::string number = std::to_string(n);
+    fs.files[std::string("BLOCK").substr(0, 8 - number.size()) + number + ".ZOL"] = "mine";
+  }
+  fs.files["BLOCK.ZOL"] = "mine";
+  const std::size_t before = fs.files.size();
+  r = import_pattern(PATH, "block.rle", 43, fs);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, "Every name for BLOCK.ZOL is taken.\n");
+  EXPECT_EQ(fs.files.size(), before);
 }
 
 TEST_F(import_fixture, a_full_disk_leaves_no_file_behind) {

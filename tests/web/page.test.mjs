@@ -310,9 +310,15 @@ test("the Lines control switches to 43 lines in the 8x8 font, with the 43-line l
   await Promise.all([page.waitForNavigation(), page.select("#lines", "43")]);
   await waitForScreen(page, "5. Terminate");
   assert.deepEqual(await shape(), { width: 640, height: 43 * 8, rows: 43 });
-  // The 43-line library's block lies lower than the 25-line one's: rows 21 and 22.
+  // The list is a screen of 25 lines; below it the canvas is dark, not what the menu left.
   await page.keyboard.press("1");
   await waitForScreen(page, "Games of Zolt");
+  await page.waitForFunction(() => {
+    const c = document.getElementById("screen");
+    const d = c.getContext("2d").getImageData(0, 25 * 8, c.width, c.height - 25 * 8).data;
+    return d.every((v, i) => i % 4 === 3 || v === 0);
+  }, { polling: 50, timeout: 5000 });
+  // The 43-line library's block lies lower than the 25-line one's: rows 21 and 22.
   await pickByKeys(page, "BLOCK");
   await waitForScreen(page, "Gen.");
   const rows = await screenRows(page);
