@@ -89,15 +89,16 @@ test("an imported RLE file is converted, listed and loads; a damaged one is refu
   const importText = (name, text) =>
     page.evaluate((n, t) => window.zolt.importFile(n, new TextEncoder().encode(t)), name, text);
   assert.match(await importText("bad.rle", "x = 3, y = 1\n3q!\n"), /^zolt-convert: /);
-  assert.match(await importText("glider.rle", "#N Glider\nx = 3, y = 3\nbo$2bo$3o!\n"), /GLIDER\.ZOL/);
+  // The library has a GLIDER.ZOL, which stays; the import takes the next free name.
+  assert.match(await importText("glider.rle", "#N Glider\nx = 3, y = 3\nbo$2bo$3o!\n"),
+               /^Imported as GLIDER2\.ZOL/);
   // The other formats go through the same converter: Life 1.05, plaintext and Life 1.06.
   assert.match(await importText("rotor.lif", "#Life 1.05\n#N\n#P 0 0\n***\n"), /^Imported as ROTOR\.ZOL/);
   assert.match(await importText("frog.cells", "!Name: Frog\n.OOO\nOOO.\n"), /^Imported as FROG\.ZOL/);
   assert.match(await importText("square.life", "#Life 1.06\n0 0\n1 0\n0 1\n1 1\n"),
                /^Imported as SQUARE\.ZOL/);
   await page.keyboard.press("1");
-  await waitForScreen(page, "GLIDER");
-  for (const name of ["ROTOR", "FROG", "SQUARE"]) await waitForScreen(page, name);
+  for (const name of ["GLIDER2", "ROTOR", "FROG", "SQUARE"]) await waitForScreen(page, name);
   await page.close();
 });
 
