@@ -16,35 +16,53 @@ constexpr word HI_COLUMNS = (word{1} << (LAST_GRID_COLUMN - 63)) - 1;
 using rows = colony_words;
 constexpr int ROW_PAD = colony_words::ROW_PAD;
 
-// The sums of each row in words [from, to): a cell, and its neighbours to the left and the
-// right, as two bits. Shifting a row by one moves each cell to its neighbour's column, the
-// bit crossing from one word to the other; bits from beyond the world are 0. V is a 64-bit
-// word (one row) or a vector of them (LANES rows).
-// REQUIRES: the words readable and writable from from to to + LANES.
+// The sums of a row, or of LANES rows: each cell with its neighbours to the left and the
+// right, as two bits (s0 the ones, s1 the twos), of the low and of the high words. V is a
+// 64-bit word (one row) or a vector of them.
+template <class V>
+struct row_sums {
+  V s0l, s1l, s0h, s1h;
+};
+
+// The sums of the rows from word i. Shifting a row by one moves each cell to its
+// neighbour's column, the bit crossing from one word to the other; bits from beyond the
+// world are 0.
+// (References, not values: a vector passed by value would change the ABI outside the AVX2
+// kernel.)
+template <class V>
+[[gnu::always_inline]] inline void sum_rows(const rows& p, int i, row_sums<V>& s) {
+  V lo, hi;
+  std::memcpy(&lo, p.lo.data() + i, sizeof lo);
+  std::memcpy(&hi, p.hi.data() + i, sizeof hi);
+  const V wl = lo << 1, wh = (hi << 1) | (lo >> 63);  // the neighbour to the left
+  const V el = (lo >> 1) | (hi << 63), eh = hi >> 1;  // the neighbour to the right
+  s.s0l = lo ^ wl ^ el;
+  s.s1l = (lo & (wl | el)) | (wl & el);
+  s.s0h = hi ^ wh ^ eh;
+  s.s1h = (hi & (wh | eh)) | (wh & eh);
+}
+
+// The sums of the rows one above a block (up) or one below it (down), from the sums of the
+// block and of the block before or after it: lanes moved by one across the two.
 template <class V, int LANES>
-[[gnu::always_inline]] inline void row_sums(rows& p, int from, int to) {
-  for (int i = from; i < to; i += LANES) {
-    // Locals only: a vector passed by value would change the ABI outside the AVX2 kernel.
-    V lo, hi;
-    std::memcpy(&lo, p.lo.data() + i, sizeof lo);
-    std::memcpy(&hi, p.hi.data() + i, sizeof hi);
-    const V wl = lo << 1, wh = (hi << 1) | (lo >> 63);  // the neighbour to the left
-    const V el = (lo >> 1) | (hi << 63), eh = hi >> 1;  // the neighbour to the right
-    const V s0l = lo ^ wl ^ el, s1l = (lo & (wl | el)) | (wl & el);
-    const V s0h = hi ^ wh ^ eh, s1h = (hi & (wh | eh)) | (wh & eh);
-    std::memcpy(p.sum0_lo.data() + i, &s0l, sizeof s0l);
-    std::memcpy(p.sum0_hi.data() + i, &s0h, sizeof s0h);
-    std::memcpy(p.sum1_lo.data() + i, &s1l, sizeof s1l);
-    std::memcpy(p.sum1_hi.data() + i, &s1h, sizeof s1h);
-  }
+[[gnu::always_inline]] inline void one_up(const V& before, const V& block, V& out) {
+  if constexpr (LANES == 1)
+    out = before;
+  else
+    out = __builtin_shufflevector(before, block, 3, 4, 5, 6);
+}
+template <class V, int LANES>
+[[gnu::always_inline]] inline void one_down(const V& block, const V& after, V& out) {
+  if constexpr (LANES == 1)
+    out = after;
+  else
+    out = __builtin_shufflevector(block, after, 1, 2, 3, 4);
 }
 
 // The next state of a word of cells x, given the row sums above (a), at (b) and below (c):
 // full adders make the count of the 3 x 3 block t2 t1 t0 (a count of 8 or 9 sets none of
 // the patterns below, so its fourth bit is not needed). A cell is alive next when the
 // count is 3, or 4 and it is alive now.
-// (References, not values: a vector passed by value would change the ABI outside the AVX2
-// kernel.)
 template <class V>
 [[gnu::always_inline]] inline void next_state(V& out, const V& x, const V& a0, const V& a1,
                                               const V& b0, const V& b1, const V& c0, const V& c1) {
@@ -54,39 +72,37 @@ template <class V>
   out = (t0 & t1 & ~t2) | (~t0 & ~t1 & t2 & x);
 }
 
-// The next state of the rows in words [from, to), from the row sums of from - 1 to to.
-// REQUIRES: the words readable and writable from from - 1 to to + LANES.
+// The next state of the rows in words [from, to), LANES at a time. The sums of each block
+// are made once, from the grid alone, and kept for the blocks before and after it, so no
+// load waits on a store just made.
+// REQUIRES: the words readable from from - LANES to to + 2 * LANES, writable from from to
+// to + LANES.
 template <class V, int LANES>
-[[gnu::always_inline]] inline void next_rows(rows& p, int from, int to) {
+[[gnu::always_inline]] inline void next_generation(rows& p, int from, int to) {
+  row_sums<V> before, block, after, up, down;
+  sum_rows(p, from - LANES, before);
+  sum_rows(p, from, block);
   for (int i = from; i < to; i += LANES) {
-    V x, a0, a1, b0, b1, c0, c1;
+    sum_rows(p, i + LANES, after);
+    one_up<V, LANES>(before.s0l, block.s0l, up.s0l);
+    one_up<V, LANES>(before.s1l, block.s1l, up.s1l);
+    one_up<V, LANES>(before.s0h, block.s0h, up.s0h);
+    one_up<V, LANES>(before.s1h, block.s1h, up.s1h);
+    one_down<V, LANES>(block.s0l, after.s0l, down.s0l);
+    one_down<V, LANES>(block.s1l, after.s1l, down.s1l);
+    one_down<V, LANES>(block.s0h, after.s0h, down.s0h);
+    one_down<V, LANES>(block.s1h, after.s1h, down.s1h);
+    V x, lo, hi;
     std::memcpy(&x, p.lo.data() + i, sizeof x);
-    std::memcpy(&a0, p.sum0_lo.data() + i - 1, sizeof a0);
-    std::memcpy(&a1, p.sum1_lo.data() + i - 1, sizeof a1);
-    std::memcpy(&b0, p.sum0_lo.data() + i, sizeof b0);
-    std::memcpy(&b1, p.sum1_lo.data() + i, sizeof b1);
-    std::memcpy(&c0, p.sum0_lo.data() + i + 1, sizeof c0);
-    std::memcpy(&c1, p.sum1_lo.data() + i + 1, sizeof c1);
-    V lo, hi;
-    next_state(lo, x, a0, a1, b0, b1, c0, c1);
+    next_state(lo, x, up.s0l, up.s1l, block.s0l, block.s1l, down.s0l, down.s1l);
     std::memcpy(&x, p.hi.data() + i, sizeof x);
-    std::memcpy(&a0, p.sum0_hi.data() + i - 1, sizeof a0);
-    std::memcpy(&a1, p.sum1_hi.data() + i - 1, sizeof a1);
-    std::memcpy(&b0, p.sum0_hi.data() + i, sizeof b0);
-    std::memcpy(&b1, p.sum1_hi.data() + i, sizeof b1);
-    std::memcpy(&c0, p.sum0_hi.data() + i + 1, sizeof c0);
-    std::memcpy(&c1, p.sum1_hi.data() + i + 1, sizeof c1);
-    next_state(hi, x, a0, a1, b0, b1, c0, c1);
+    next_state(hi, x, up.s0h, up.s1h, block.s0h, block.s1h, down.s0h, down.s1h);
     hi &= HI_COLUMNS;
     std::memcpy(p.next_lo.data() + i, &lo, sizeof lo);
     std::memcpy(p.next_hi.data() + i, &hi, sizeof hi);
+    before = block;
+    block = after;
   }
-}
-
-template <class V, int LANES>
-[[gnu::always_inline]] inline void next_generation(rows& p, int from, int to) {
-  row_sums<V, LANES>(p, from - 1, to + 1);
-  next_rows<V, LANES>(p, from, to);
 }
 
 // How a changed cell looks: the stream's characters, in its attribute.

@@ -79,14 +79,11 @@ enum class colony_kernel { portable, avx2 };
 // every array from one address. Word i of an array is grid row i - ROW_PAD; the padding
 // lets a kernel read and write whole blocks of four rows past either end of its range.
 struct colony_words {
-  static constexpr int ROW_PAD = 2;
+  static constexpr int ROW_PAD = 4;
   static constexpr int ROW_WORDS = 64;
   using row_words = std::array<std::uint64_t, ROW_WORDS>;
   row_words lo, hi;            // the grid: columns 0 to 63, and 64 to 81
   row_words next_lo, next_hi;  // the next state of the rows tally_neighbours computed
-  // Per row, the sums of each cell and its neighbours to the left and the right, as two
-  // bits: the ones, and the twos.
-  row_words sum0_lo, sum0_hi, sum1_lo, sum1_hi;
 };
 
 class colony {
