@@ -176,15 +176,16 @@ struct draw_by_tables {
   }
 };
 
-// Moves the new words of rows [from, to) into the grid and draws the changed visible cells
-// into the model. Word i is grid row i - ROW_PAD; rows 0 to 2 and column 0 are evaluated but
-// never drawn. Draw writes one row's cells.
+// What apply_rules learns from the new words of one generation.
 struct change_summary {
   int births = 0, deaths = 0;
   int first_alive = -1, last_alive = -1;  // words holding a live cell, -1 when none do
   word cols_lo = 0, cols_hi = 0;          // the columns holding one
 };
 
+// Moves the new words of rows [from, to) into the grid and draws the changed visible cells
+// into the model, a row at a time through Draw. Word i is grid row i - ROW_PAD; rows 0 to 2
+// and column 0 are evaluated but never drawn.
 template <class Draw>
 [[gnu::always_inline]] inline change_summary apply_rows(rows& p, int from, int to, screen& model) {
   change_summary sum;
@@ -231,9 +232,9 @@ typedef std::uint16_t cells16 __attribute__((vector_size(32)));
   next_generation<word4, 4>(p, from, to);
 }
 
-// Draws a row's changed cells sixteen at a time (a change in the 16 columns past the 64th
-// never comes: the second word holds 16): each cell's look and whether it changed are
-// spread from the bits to whole cells by comparison with the bit of its place.
+// Draws a row's changed cells sixteen at a time (the low word four groups, the high word,
+// which holds the last 16 columns, one): each cell's look and whether it changed are spread
+// from the bits to whole cells by comparing them with the bit of its place.
 struct draw_by_vectors {
   [[gnu::always_inline]] static void groups(screen_cell* line, word changed, word now, int groups) {
     constexpr std::uint16_t DEAD = cell_word(DEAD_SHOWN);

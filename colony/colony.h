@@ -62,12 +62,13 @@ struct cell_bounds {
 enum class colony_kernel { portable, avx2 };
 
 // The grid is kept one bit a cell, a row at a time: grid row r is the pair of 64-bit words
-// lo_[r + ROW_PAD] (bit c the cell of column c, for columns 0 to 63) and hi_[r + ROW_PAD]
-// (bit c - 64, for columns 64 to 81). The description's two passes map onto it so:
+// lo and hi of colony_words (bit c of lo the cell of column c, for columns 0 to 63; bit
+// c - 64 of hi, for columns 64 to 81). The two passes of a generation map onto it so:
 // - tally_neighbours adds the 3 x 3 block of every cell of the rows around cell_bounds with
-//   a network of bitwise full adders over the row words, and keeps of each tally only what
-//   apply_rules needs: the cell's next state (alive when the tally is 3, or 4 for a live
-//   cell). The per-cell tallies themselves are never stored.
+//   a network of bitwise full adders over the row words, four rows at a time where the
+//   processor allows, and keeps of each tally only what apply_rules needs: the cell's next
+//   state (alive when the tally is 3, or 4 for a live cell). The per-cell tallies themselves
+//   are never stored.
 // - apply_rules takes each row's old XOR new words: births are their bits set in the new
 //   words, deaths those set in the old; the changed visible cells go to the screen model a
 //   row at a time, several cells per store. cell_bounds is rebuilt from the new words exactly
@@ -75,6 +76,7 @@ enum class colony_kernel { portable, avx2 };
 //   live_count, births and deaths keep their meaning.
 // The rows each generation computes are those of cell_bounds widened by one, whole; a row
 // is cheap and a sparse colony has few, and an empty grid costs nothing.
+//
 // The words of the colony, laid out for its kernels: one block, so that a kernel reaches
 // every array from one address. Word i of an array is grid row i - ROW_PAD; the padding
 // lets a kernel read and write whole blocks of four rows past either end of its range.
@@ -104,8 +106,8 @@ class colony {
   // where it lies on the screen; any other position, the dead border included, changes
   // nothing.
   void toggle_cell(std::int16_t row, std::int16_t column);
-  // First pass of a generation: the next state of every cell of the columns around the
-  // box, from the number of live cells in its 3 x 3 block. The grid itself is not changed.
+  // First pass of a generation: the next state of every cell of the rows around the box,
+  // from the number of live cells in its 3 x 3 block. The grid itself is not changed.
   void tally_neighbours();
   // Second pass: births and deaths from the first pass, redrawing the changed cells; sets
   // births, deaths and live_count and leaves the cursor at line 1, column 1.
