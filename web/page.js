@@ -210,7 +210,9 @@
     if (t instanceof HTMLButtonElement || t instanceof HTMLInputElement || t instanceof HTMLSelectElement) return;
     if (e.metaKey || zolt.exit) return;
     e.preventDefault();
-    push({ kind: 1, key: e.key, ctrl: e.ctrlKey, alt: e.altKey });
+    // AltGr comes as Ctrl and Alt held together on some systems; its character is what counts.
+    const altGraph = e.getModifierState("AltGraph");
+    push({ kind: 1, key: e.key, ctrl: e.ctrlKey && !altGraph, alt: e.altKey && !altGraph });
   });
 
   // Import, download, lines, start again.

@@ -75,7 +75,12 @@ test("a saved pattern is in the list after the page is reloaded", async () => {
   await page.keyboard.type("MYBLINK\r", { delay: 10 });
   await waitForScreen(page, "title:");
   const persisted = await page.evaluate(() => window.zolt.persisted);
-  await page.keyboard.type("My blinker\r", { delay: 10 });
+  await page.keyboard.type("My blinker ", { delay: 10 });
+  // AltGr's characters come with Ctrl and Alt held on some systems; they are typed all the same.
+  await page.evaluate(() => document.getElementById("screen").dispatchEvent(new KeyboardEvent(
+    "keydown", { key: "@", ctrlKey: true, altKey: true, modifierAltGraph: true, bubbles: true })));
+  await waitForScreen(page, "My blinker @");
+  await page.keyboard.press("Enter");
   await page.waitForFunction((n) => window.zolt.persisted > n, { polling: 20 }, persisted);
   await page.reload();
   await waitForScreen(page, "5. Terminate");
