@@ -84,6 +84,11 @@ int main() {
     zolt::web::persisting_file_system files(disk, [] { js_persist(); });
     zolt::play_context ctx{.con = con, .col = col, .kit = kit, .files = files};
     catalogue = &ctx.catalogue;
+    // Gone with the game: an import after it must not reach a list that is no more.
+    struct forget_list {
+      zolt::pattern_catalogue*& list;
+      ~forget_list() { list = nullptr; }
+    } forget{catalogue};
     status = zolt::main_cycle(ctx);
   } catch (const zolt::program_exit& e) {
     status = e.status;
