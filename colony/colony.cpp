@@ -134,9 +134,12 @@ constexpr std::array<word, 16> FOUR_CELLS = [] {
 // Draws a row's changed cells one by one: the cells where changed has a bit take their look
 // from now. Bit j of changed and now is column j of line, then column 64 + j. For rows with
 // few changes; those with many are drawn a group of cells at a time.
+// The look of a cell by its state, a table so that no write waits on a guess of which it is.
+// At namespace scope, so that it is read where it stands rather than built anew on the stack.
+constexpr screen_cell SHOWN[2] = {DEAD_SHOWN, ALIVE_SHOWN};
+
 [[gnu::always_inline]] inline void draw_each(screen_cell* line, word lo, word hi, word now_lo,
                                              word now_hi) {
-  constexpr screen_cell SHOWN[2] = {DEAD_SHOWN, ALIVE_SHOWN};
   for (; lo; lo &= lo - 1) {
     const int c = std::countr_zero(lo);
     line[c] = SHOWN[(now_lo >> c) & 1];
