@@ -158,8 +158,7 @@ constexpr int FEW_CHANGES = 3;
 // changed and now is column j of line.
 struct draw_by_tables {
   [[gnu::always_inline]] static void row(screen_cell* line, word lo, word hi, word now_lo,
-                                         word now_hi, int changes) {
-    if (changes <= FEW_CHANGES) return draw_each(line, lo, hi, now_lo, now_hi);
+                                         word now_hi) {
     cells(line, lo, now_lo);
     cells(line + 64, hi, now_hi);
   }
@@ -187,8 +186,8 @@ struct change_summary {
 };
 
 // Moves the new words of rows [from, to) into the grid and draws the changed visible cells
-// into the model, a row at a time through Draw. Word i is grid row i - ROW_PAD; rows 0 to 2
-// and column 0 are evaluated but never drawn.
+// into the model, a row at a time: one by one when a row has few, else through Draw. Word i
+// is grid row i - ROW_PAD; rows 0 to 2 and column 0 are evaluated but never drawn.
 template <class Draw>
 [[gnu::always_inline]] inline change_summary apply_rows(rows& p, int from, int to, screen& model) {
   change_summary sum;
@@ -212,8 +211,13 @@ template <class Draw>
     const int line = screen_line(i - ROW_PAD);
     if (line < FIRST_COLONY_LINE || line >= screen::MAX_LINES) continue;
     // Screen column j is grid column j + 1: the row moves right by one, and column 0 goes.
-    Draw::row(&model.at(line, 0), (ch_lo >> 1) | (ch_hi << 63), ch_hi >> 1,
-              (now_lo >> 1) | (now_hi << 63), now_hi >> 1, changes);
+    screen_cell* cells = &model.at(line, 0);
+    const word changed_lo = (ch_lo >> 1) | (ch_hi << 63), changed_hi = ch_hi >> 1;
+    const word alive_lo = (now_lo >> 1) | (now_hi << 63), alive_hi = now_hi >> 1;
+    if (changes <= FEW_CHANGES)
+      draw_each(cells, changed_lo, changed_hi, alive_lo, alive_hi);
+    else
+      Draw::row(cells, changed_lo, changed_hi, alive_lo, alive_hi);
   }
   return sum;
 }
@@ -258,8 +262,7 @@ struct draw_by_vectors {
     }
   }
   [[gnu::always_inline]] static void row(screen_cell* line, word lo, word hi, word now_lo,
-                                         word now_hi, int changes) {
-    if (changes <= FEW_CHANGES) return draw_each(line, lo, hi, now_lo, now_hi);
+                                         word now_hi) {
     groups(line, lo, now_lo, 4);
     groups(line + 64, hi, now_hi, 1);
   }
