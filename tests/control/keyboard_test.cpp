@@ -109,12 +109,19 @@ TEST(keyboard, the_list_takes_the_keys_with_a_mouse_and_keeps_none_for_later) {
   ASSERT_TRUE(z.picker());
   const int bells = z.term.bell_count();
   z.term.send(std::string(DOWN) + "x" + UP + DOWN);
-  ASSERT_TRUE(z.term.wait_for([](const vterm_terminal& t) { return t.cell(5, 3).bg == 1; }, WAIT))
-      << "the highlight is not on ROTOR";
+  // The first DOWN alone already moves the highlight, so wait for the bell too: the "x"
+  // has then been read, and the keys after it are on their way.
+  ASSERT_TRUE(z.term.wait_for(
+      [bells](const vterm_terminal& t) {
+        return t.cell(5, 3).bg == 1 && t.bell_count() == bells + 1;
+      },
+      WAIT))
+      << "the highlight is not on ROTOR, or the bell did not ring; bells: "
+      << z.term.bell_count() - bells;
   EXPECT_EQ(z.term.cell(4, 3).bg, 4) << "BLOCK is still highlighted";
-  EXPECT_EQ(z.term.bell_count(), bells + 1);
   z.term.send("\r");
   ASSERT_TRUE(z.term.wait_for_text("Rotor", WAIT)) << z.term.screen_text();
+  EXPECT_EQ(z.term.bell_count(), bells + 1) << "only the x rings the bell";
   ASSERT_TRUE(z.running_a_generation());
   std::this_thread::sleep_for(std::chrono::milliseconds(700));  // more than a pause
   EXPECT_EQ(z.term.screen_text().find("Would you like"), std::string::npos);
