@@ -4,7 +4,8 @@
 // however the bytes are split, as long as no piece comes later than the escape delay after
 // the one before; a piece that comes later must resolve what was pending first, just as
 // the delay running out would. No key may come out of the middle of an escape sequence,
-// however malformed: only its final byte, or a byte that ends it unfinished, may give one.
+// however malformed: only its final byte, or a byte that ends it unfinished, may give one;
+// and none at all out of a control string (OSC, DCS, SOS, PM, APC), 7-bit or 8-bit.
 #include <chrono>
 #include <climits>
 #include <cstddef>
@@ -65,21 +66,72 @@ void check_sane(const std::vector<input>& ins) {
   }
 }
 
+// Whether b, the byte after ESC, introduces a control string (DCS, SOS, OSC, PM, APC).
+bool string_introducer(char b) {
+  return b == 'P' || b == 'X' || b == ']' || b == '^' || b == '_';
+}
+
+// The 8-bit forms, which the reference knows only where bytes are Latin-1: in UTF-8 they
+// count only outside a character, which the reference does not follow.
+bool c1_string_introducer(std::uint8_t b) {
+  return b == 0x90 || b == 0x98 || b == 0x9D || b == 0x9E || b == 0x9F;
+}
+
 // Marks the bytes that lie inside a CSI or SS3 sequence before its final byte: the
 // introducer and every parameter or intermediate byte, in whatever order they come. An X10
 // mouse report (ESC [ M and three raw bytes) and the Linux console's ESC [ [ are skipped as
-// the parser takes them. This is the reference the parser's keys are held against.
-std::vector<bool> inside_sequences(std::string_view b) {
+// the parser takes them. Control strings are marked from their introducer to their end
+// (BEL or ST; an ESC that begins no ST ends them too, and is no part of them). With
+// Latin-1 bytes the 8-bit introducers count as well. With UTF-8 the marking stops for good
+// at a byte from 0x80 to 0x9F outside a sequence, or from 0x80 up in a string, since such a
+// byte may be part of a character or a control: the reference then marks less, never more.
+// This is the reference the parser's keys are held against.
+std::vector<bool> inside_sequences(std::string_view b, bool utf8) {
   std::vector<bool> inside(b.size(), false);
   std::size_t i = 0;
+  const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(b[k]); };
   while (i < b.size()) {
-    if (b[i] != '\x1b' || i + 1 >= b.size() || (b[i + 1] != '[' && b[i + 1] != 'O')) {
+    bool csi = false, ss3 = false, str = false;
+    std::size_t j = i;  // just past the introducer
+    if (b[i] == '\x1b' && i + 1 < b.size()) {
+      csi = b[i + 1] == '[';
+      ss3 = b[i + 1] == 'O';
+      str = string_introducer(b[i + 1]);
+      j = i + 2;
+    } else if (utf8 && byte(i) >= 0x80 && byte(i) <= 0x9F) {
+      // Maybe an 8-bit control, maybe part of a character: the reference stops here.
+      return inside;
+    } else if (!utf8) {
+      csi = byte(i) == 0x9B;
+      ss3 = byte(i) == 0x8F;
+      str = c1_string_introducer(byte(i));
+      j = i + 1;
+    }
+    if (!csi && !ss3 && !str) {
       ++i;
       continue;
     }
-    const bool csi = b[i + 1] == '[';
-    inside[i + 1] = true;
-    std::size_t j = i + 2;
+    // An 8-bit introducer itself may end what came before it (a lone ESC, a broken
+    // sequence), which may give a key: only the bytes after it are inside.
+    for (std::size_t k = i + 1; k < j; ++k)
+      inside[k] = true;
+    if (str) {
+      std::size_t n = 0;
+      while (j < b.size() && n < input_parser::MAX_STRING && b[j] != '\x1b' && b[j] != '\a' &&
+             byte(j) != 0x9C && !(utf8 && byte(j) >= 0x80)) {
+        inside[j++] = true;
+        ++n;
+      }
+      if (j < b.size() && utf8 && byte(j) >= 0x80) return inside;
+      if (j < b.size() && n < input_parser::MAX_STRING && (b[j] == '\a' || byte(j) == 0x9C)) {
+        inside[j++] = true;
+      } else if (j + 1 < b.size() && b[j] == '\x1b' && b[j + 1] == '\\') {
+        inside[j + 1] = true;
+        j += 2;
+      }
+      i = j;
+      continue;
+    }
     if (csi && j < b.size() && b[j] == 'M') {
       for (std::size_t k = j; k < j + 3 && k < b.size(); ++k)
         inside[k] = true;
@@ -119,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A byte at a time, all at the same moment; a key comes out only where no sequence is
   // still going on.
   {
-    const std::vector<bool> inside = inside_sequences(bytes);
+    const std::vector<bool> inside = inside_sequences(bytes, utf8);
     input_parser parser(utf8);
     std::vector<input> out;
     for (std::size_t i = 0; i < bytes.size(); ++i) {

@@ -27,6 +27,7 @@ enum class status {
   done,        // used bytes were taken, whatever they produced
   incomplete,  // the bytes so far are the start of an input; wait for more
   overlong,    // an escape sequence reached MAX_SEQUENCE: used bytes dropped, skip its rest
+  string,      // used bytes introduced a control string: drop what follows up to its end
 };
 struct step {
   status what;
@@ -255,49 +256,130 @@ void ss3_sequence(const sequence& seq, std::vector<input>& out) {
   }
 }
 
-// X10 form: ESC [ M and three raw bytes, each offset by 32. They are taken whatever their
-// value, so that a report never leaves stray bytes behind.
-step x10_mouse(std::string_view s, std::vector<input>& out) {
-  constexpr std::size_t LENGTH = 6;
-  if (s.size() < LENGTH) return INCOMPLETE;
-  const int cb = byte_at(s, 3) - 32;
-  const int x = byte_at(s, 4) - 32;
-  const int y = byte_at(s, 5) - 32;
+// X10 form: CSI M and three raw bytes, each offset by 32; at is where the M stands. They are
+// taken whatever their value, so that a report never leaves stray bytes behind.
+step x10_mouse(std::string_view s, std::size_t at, std::vector<input>& out) {
+  const std::size_t length = at + 4;
+  if (s.size() < length) return INCOMPLETE;
+  const int cb = byte_at(s, at + 1) - 32;
+  const int x = byte_at(s, at + 2) - 32;
+  const int y = byte_at(s, at + 3) - 32;
   if (cb >= 0 && x >= 1 && y >= 1) out.push_back(decode_mouse(cb, x, y, false, false));
-  return done(LENGTH);
+  return done(length);
 }
 
-// The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
-step linux_function_key(std::string_view s, std::vector<input>& out) {
-  if (s.size() < 4) return INCOMPLETE;
-  const std::uint8_t f = byte_at(s, 3);
-  if (f < 0x40 || f > 0x7E) return done(3);
+// The Linux console's F1-F5: CSI [ A to CSI [ E; at is where the second [ stands.
+step linux_function_key(std::string_view s, std::size_t at, std::vector<input>& out) {
+  if (s.size() < at + 2) return INCOMPLETE;
+  const std::uint8_t f = byte_at(s, at + 1);
+  if (f < 0x40 || f > 0x7E) return done(at + 1);
   if (f >= 'A' && f <= 'E')
     out.push_back(function_key(static_cast<std::uint8_t>(SCAN_F1 + (f - 'A'))));
-  return done(4);
+  return done(at + 2);
+}
+
+// A CSI sequence whose introducer (ESC [, or the 8-bit CSI) ends before s[start].
+step control_sequence(std::string_view s, std::size_t start, std::vector<input>& out) {
+  if (s.size() <= start) return INCOMPLETE;
+  if (s[start] == 'M') return x10_mouse(s, start, out);
+  if (s[start] == '[') return linux_function_key(s, start, out);
+  std::optional<sequence> seq;
+  const step result = scan_sequence(s, start, seq);
+  if (seq) csi_sequence(*seq, out);
+  return result;
+}
+
+step single_shift_sequence(std::string_view s, std::size_t start, std::vector<input>& out) {
+  std::optional<sequence> seq;
+  const step result = scan_sequence(s, start, seq);
+  if (seq) ss3_sequence(*seq, out);
+  return result;
+}
+
+// The final bytes of ESC that introduce a control string: DCS P, SOS X, OSC ], PM ^, APC _.
+// A terminal's answers (its colours, its title, a clipboard) come as such strings, and
+// pasted text may hold them; none of their bytes is a key.
+bool string_introducer(std::uint8_t b) {
+  return b == 'P' || b == 'X' || b == ']' || b == '^' || b == '_';
 }
 
 step escape(std::string_view s, std::vector<input>& out) {
   if (s.size() < 2) return INCOMPLETE;
   const std::uint8_t introducer = byte_at(s, 1);
-  if (introducer == '[') {
-    if (s.size() < 3) return INCOMPLETE;
-    if (s[2] == 'M') return x10_mouse(s, out);
-    if (s[2] == '[') return linux_function_key(s, out);
-    std::optional<sequence> seq;
-    const step result = scan_sequence(s, 2, seq);
-    if (seq) csi_sequence(*seq, out);
-    return result;
-  }
-  if (introducer == 'O') {
-    std::optional<sequence> seq;
-    const step result = scan_sequence(s, 2, seq);
-    if (seq) ss3_sequence(*seq, out);
-    return result;
-  }
+  if (introducer == '[') return control_sequence(s, 2, out);
+  if (introducer == 'O') return single_shift_sequence(s, 2, out);
+  if (string_introducer(introducer)) return {status::string, 2};
   // ESC before anything else is the Esc key; the next byte is parsed on its own.
   out.push_back(ESC_KEY);
   return done(1);
+}
+
+// The 8-bit forms of the introducers: C1 controls, which no key sends. Anything else from
+// 0x80 to 0x9F is no introducer; ST (0x9C) alone ends nothing and is dropped.
+constexpr std::uint8_t C1_SS3 = 0x8F, C1_DCS = 0x90, C1_SOS = 0x98, C1_CSI = 0x9B, C1_ST = 0x9C,
+                       C1_OSC = 0x9D, C1_PM = 0x9E, C1_APC = 0x9F;
+
+// A C1 control whose introducer takes the first used bytes of s; nothing when c is no
+// introducer.
+std::optional<step> c1_control(std::uint32_t c, std::string_view s, std::size_t used,
+                               std::vector<input>& out) {
+  switch (c) {
+    case C1_CSI:
+      return control_sequence(s, used, out);
+    case C1_SS3:
+      return single_shift_sequence(s, used, out);
+    case C1_DCS:
+    case C1_SOS:
+    case C1_OSC:
+    case C1_PM:
+    case C1_APC:
+      return step{status::string, used};
+    default:
+      return std::nullopt;
+  }
+}
+
+// What a control string takes of the bytes in s. It ends at BEL or ST (ESC \, or the C1
+// byte 0x9C where that is no part of a UTF-8 character in the string), or once it has
+// reached MAX_STRING bytes, so that a string that never ends cannot swallow every key. An
+// ESC that does not begin ST ends the string too and is parsed afresh, as any terminal
+// does: a key typed after a broken string still reads as that key.
+enum class string_outcome {
+  going_on,  // every byte taken; the string goes on
+  ended,     // the bytes up to used were its last
+  waiting,   // an ESC at the end of s, not taken, may begin ST: wait for the next byte
+};
+struct string_scan {
+  std::size_t used;
+  string_outcome outcome;
+};
+string_scan scan_string(std::string_view s, bool utf8, input_parser::string_state& st) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (st.length == input_parser::MAX_STRING) return {i, string_outcome::ended};
+    const std::uint8_t b = byte_at(s, i);
+    if (b == KEY_ESC) {
+      if (i + 1 == s.size()) return {i, string_outcome::waiting};
+      return s[i + 1] == '\\' ? string_scan{i + 2, string_outcome::ended}
+                              : string_scan{i, string_outcome::ended};
+    }
+    ++st.length;
+    if (utf8) {
+      if (st.continuation > 0 && b >= 0x80 && b <= 0xBF) {
+        --st.continuation;
+        // ST sent as a character, U+009C.
+        if (st.lead == 0xC2 && b == C1_ST) return {i + 1, string_outcome::ended};
+        continue;
+      }
+      st.continuation = b >= 0xC2 && b <= 0xDF   ? 1
+                        : b >= 0xE0 && b <= 0xEF ? 2
+                        : b >= 0xF0 && b <= 0xF4 ? 3
+                                                 : 0;
+      st.lead = b;
+      if (st.continuation > 0) continue;
+    }
+    if (b == 0x07 || b == C1_ST) return {i + 1, string_outcome::ended};
+  }
+  return {s.size(), string_outcome::going_on};
 }
 
 void typed_character(char32_t u, std::vector<input>& out) {
@@ -329,6 +411,8 @@ step utf8_character(std::string_view s, std::vector<input>& out) {
     if (lead == 0xF0) low = 0x90;
     if (lead == 0xF4) high = 0x8F;
   } else {
+    // Not part of a character: an 8-bit control, as the bytes after it say, or dropped.
+    if (const auto c1 = c1_control(lead, s, 1, out)) return *c1;
     return done(1);
   }
   for (std::size_t i = 1; i < length; ++i) {
@@ -338,6 +422,11 @@ step utf8_character(std::string_view s, std::vector<input>& out) {
     low = 0x80;
     high = 0xBF;
     u = (u << 6) | (b & 0x3F);
+  }
+  // A C1 control sent as a character (U+0080 to U+009F) acts as its 8-bit byte.
+  if (length == 2 && u >= 0x80 && u <= 0x9F) {
+    if (const auto c1 = c1_control(u, s, 2, out)) return *c1;
+    return done(2);
   }
   typed_character(u, out);
   return done(length);
@@ -351,6 +440,7 @@ step parse_one(std::string_view s, bool utf8, std::vector<input>& out) {
     return done(1);
   }
   if (utf8) return utf8_character(s, out);
+  if (const auto c1 = c1_control(b, s, 1, out)) return *c1;
   typed_character(b, out);  // Latin-1 bytes are their own code points
   return done(1);
 }
@@ -366,36 +456,50 @@ void input_parser::feed(std::string_view bytes, clock::time_point now, std::vect
   pending_.append(bytes);
   std::string_view rest = pending_;
   while (!rest.empty()) {
-    if (skipping_) {
+    if (mode_ == mode::skipping) {
       // The rest of an overlong sequence: up to its final byte, or a byte that cannot belong.
       const std::uint8_t b = byte_at(rest, 0);
       if (b >= 0x20 && b <= 0x3F) {
         rest.remove_prefix(1);
         continue;
       }
-      skipping_ = false;
+      mode_ = mode::normal;
       if (b >= 0x40 && b <= 0x7E) rest.remove_prefix(1);
+      continue;
+    }
+    if (mode_ == mode::string) {
+      // Dropped as it comes: a string is never kept.
+      const string_scan scan = scan_string(rest, utf8_, string_);
+      rest.remove_prefix(scan.used);
+      if (scan.outcome == string_outcome::waiting) break;
+      if (scan.outcome == string_outcome::ended) mode_ = mode::normal;
       continue;
     }
     const step result = parse_one(rest, utf8_, out);
     if (result.what == status::incomplete) break;
-    if (result.what == status::overlong) skipping_ = true;
+    if (result.what == status::overlong) mode_ = mode::skipping;
+    if (result.what == status::string) {
+      mode_ = mode::string;
+      string_ = {};
+    }
     rest.remove_prefix(result.used);
   }
   pending_.erase(0, pending_.size() - rest.size());
 }
 
 std::optional<input_parser::clock::time_point> input_parser::deadline() const {
-  if (pending_.empty() && !skipping_) return std::nullopt;
+  if (pending_.empty() && mode_ == mode::normal) return std::nullopt;
   return last_byte_ + ESCAPE_DELAY;
 }
 
 void input_parser::expire(clock::time_point now, std::vector<input>& out) {
   const auto due = deadline();
   if (!due || now < *due) return;
-  if (pending_.size() == 1 && byte_at(pending_, 0) == KEY_ESC) out.push_back(ESC_KEY);
+  // An ESC left at the end of a string was the string's.
+  if (mode_ == mode::normal && pending_.size() == 1 && byte_at(pending_, 0) == KEY_ESC)
+    out.push_back(ESC_KEY);
   pending_.clear();
-  skipping_ = false;
+  mode_ = mode::normal;
 }
 
 }  // namespace zolt::term

@@ -1,8 +1,9 @@
 // Turns the bytes a terminal in raw mode sends into PC keystrokes (console/keys.h) and mouse
 // reports: control characters, the escape sequences of cursor and function keys (xterm, VT,
-// rxvt and Linux console forms), SGR and X10 mouse reports, and UTF-8 or Latin-1 text mapped
-// to code page 437. Bytes may arrive split anywhere; an ESC or a sequence left unfinished waits for
-// a short escape delay before it is resolved.
+// rxvt and Linux console forms, 7-bit or 8-bit), SGR and X10 mouse reports, and UTF-8 or
+// Latin-1 text mapped to code page 437. Control strings (a terminal's answers) are dropped. Bytes
+// may arrive split anywhere; an ESC or a sequence left unfinished waits for a short escape delay
+// before it is resolved.
 #pragma once
 
 #include <chrono>
@@ -40,6 +41,16 @@ class input_parser {
   static constexpr std::chrono::milliseconds ESCAPE_DELAY{25};
   // The longest escape sequence kept; the rest of a longer one is skipped without keeping it.
   static constexpr std::size_t MAX_SEQUENCE = 64;
+  // The longest control string (OSC, DCS, SOS, PM, APC) dropped as one; its bytes are never
+  // kept, and the bytes after this many are parsed afresh.
+  static constexpr std::size_t MAX_STRING = 65536;
+
+  // Where a control string stands, as its bytes are dropped.
+  struct string_state {
+    std::size_t length = 0;
+    int continuation = 0;   // UTF-8 continuation bytes the last character still owes
+    std::uint8_t lead = 0;  // that character's first byte
+  };
 
   // utf8: the terminal sends UTF-8; otherwise bytes from 0x80 up are Latin-1.
   explicit input_parser(bool utf8);
@@ -60,8 +71,11 @@ class input_parser {
   bool utf8_;
   // Bytes of the one input not complete yet; never longer than MAX_SEQUENCE.
   std::string pending_;
-  // Inside an overlong escape sequence whose start has been dropped.
-  bool skipping_ = false;
+  // skipping: inside an overlong escape sequence whose start has been dropped; string:
+  // inside a control string.
+  enum class mode { normal, skipping, string };
+  mode mode_ = mode::normal;
+  string_state string_;
   clock::time_point last_byte_{};
 };
 

@@ -157,6 +157,49 @@ const std::vector<row>& rows() {
       {"\x1B[1 2;3~\x1B[ 1q", {}},
       {"\x1BO-5P\x1B[?1-2;3$yx", {key('x', 0x2D)}},
       {"\x1B[<0;-" + std::string(100, '5') + ";3M\x1B[A", {fkey(SCAN_UP)}},
+      // Control strings (OSC, DCS, SOS, PM, APC) are dropped whole, to BEL or ST: a
+      // terminal's answer or a pasted one never reads as keys.
+      {"\x1B]1;hello\x07x", {key('x', 0x2D)}},
+      {"\x1B]11;rgb:0000/0000/aaaa\x1B\\2", {key('2', 0x03)}},
+      {"\x1BP1$r0;1m\x1B\\\x1BX12\x07\x1B^3\x07\x1B_4\x07", {}},
+      {"\x1B]0;\xC5\x9Cx\xC2\x9C"
+       "5",
+       {key('5', 0x06)}},
+      {"\x1B]2;\xE2\x95\x94\x9C"
+       "3",
+       {key('3', 0x04)}},
+      {"\x9D"
+       "1;a\x9C"
+       "b\x90"
+       "2\x1B\\",
+       {key('b', 0x30)},
+       false},
+      {"\x9D"
+       "1;\x1B\\\xC2\x9D"
+       "2\xC2\x9C",
+       {}},
+      // An ESC that is no ST ends a broken string and starts what it starts.
+      {"\x1B]1;ab\x1B[A\x1B]2\x1Bx", {fkey(SCAN_UP), ESC, key('x', 0x2D)}},
+      // The 8-bit CSI and SS3, where they are no part of a UTF-8 character: the keys they
+      // name, or nothing.
+      {"\x9B"
+       "2~\x9B"
+       "A\x8F"
+       "B\x9B"
+       "5t",
+       {fkey(SCAN_INS), fkey(SCAN_UP), fkey(SCAN_DOWN)}},
+      {"\x9B"
+       "2~\x9B"
+       "A\x9B<0;3;4M",
+       {fkey(SCAN_INS), fkey(SCAN_UP), press(0, 2, 3)},
+       false},
+      {"\xC2\x9B"
+       "B",
+       {fkey(SCAN_DOWN)}},
+      {"\xC4\x9B"
+       "2~",
+       {key('2', 0x03), key('~', 0x29)}},
+      {"\x9C\x9B", {}},
   };
   return table;
 }
@@ -274,6 +317,45 @@ TEST(input_parser, unfinished_input_is_dropped_at_its_deadline) {
     out.clear();
     parser.feed("a", T0 + 1s, out);
     EXPECT_EQ(describe(out), describe(inputs{key('a', 0x1E)}));
+  }
+}
+
+// A string that never ends swallows MAX_STRING bytes, and no more; one that ends within
+// the bound takes every key-like byte with it, however many pieces it comes in.
+TEST(input_parser, a_control_string_is_bounded) {
+  const std::string body(input_parser::MAX_STRING, '1');
+  const struct {
+    std::string bytes;
+    std::vector<input> expected;
+  } cases[] = {
+      {"\x1B]" + body + "7", {key('7', 0x08)}},
+      {"\x1B]" + body.substr(2) + "7\x07" + "8", {key('8', 0x09)}},
+      {"\x1BP" + body.substr(3) + "\x1B\\z", {key('z', 0x2C)}},
+  };
+  for (const auto& c : cases) {
+    input_parser parser(true);
+    std::vector<input> out;
+    clock::time_point t = T0;
+    for (std::size_t at = 0; at < c.bytes.size(); at += 1000, t += 10ms)
+      parser.feed(std::string_view(c.bytes).substr(at, 1000), t, out);
+    parser.expire(t + 1s, out);
+    EXPECT_EQ(describe(out), describe(c.expected));
+  }
+}
+
+// A string cut off by the escape delay ends there, an ESC at its end with it: what comes
+// later is read as keys.
+TEST(input_parser, a_control_string_ends_at_the_escape_delay) {
+  for (const char* start : {"\x1B]1;ab", "\x1B]1;ab\x1B"}) {
+    SCOPED_TRACE(printable(start));
+    input_parser parser(true);
+    std::vector<input> out;
+    parser.feed(start, T0, out);
+    ASSERT_EQ(parser.deadline(), T0 + input_parser::ESCAPE_DELAY);
+    parser.expire(T0 + input_parser::ESCAPE_DELAY, out);
+    EXPECT_EQ(parser.deadline(), std::nullopt);
+    parser.feed("\\d", T0 + 1s, out);
+    EXPECT_EQ(describe(out), describe(inputs{key('\\', 0x2B), key('d', 0x20)}));
   }
 }
 
