@@ -93,16 +93,19 @@ std::int16_t console::key_waiting() {
   return keys_.empty() ? 0 : 0xFF;
 }
 
-key_event console::next_key() {
-  while (true) {
-    take_input();
-    if (!keys_.empty()) {
-      const key_event k = keys_.front();
-      keys_.pop_front();
-      return k;
-    }
-    wait_for_input(NO_DEADLINE);
-  }
+key_event console::next_key(ctrl_c c) {
+  const key_intake reader{true, c};
+  // While the buffer has room, a look comes first, so that a Ctrl-C behind typed-ahead keys
+  // ends the program before they are acted on. Keys beyond the room wait in the terminal
+  // until these are read: what is held stays bounded however much is pasted.
+  if (keys_.size() < KEY_BUFFER_SIZE) take_input(reader);
+  while (keys_.empty())
+    wait_for_input(NO_DEADLINE, reader);
+  const key_event k = keys_.front();
+  keys_.pop_front();
+  // Taken in by a line input, which may leave one for a later reader that is no line input.
+  if (k.ch == KEY_CTRL_C && c == ctrl_c::ends_program) control_break();
+  return k;
 }
 
 std::uint8_t console::read_key_echo() {
@@ -130,9 +133,9 @@ std::uint8_t console::read_key() {
   return read_keystroke().ch;
 }
 
-key_event console::read_keystroke() {
+key_event console::read_keystroke(ctrl_c c) {
   busy();
-  return next_key();
+  return next_key(c);
 }
 
 // Console output stream --------------------------------------------------------------------
@@ -245,15 +248,17 @@ mouse_regs console::mouse_call(std::uint16_t function, std::uint16_t bx, std::ui
 
 // Input and the view -----------------------------------------------------------------------
 
-void console::absorb(std::vector<input_event>& events) {
+void console::absorb(std::vector<input_event>& events, key_intake how) {
   bool refused = false;
   for (const input_event& e : events) {
     if (const auto* k = std::get_if<key_event>(&e)) {
       // Ctrl-C ends the program the moment it arrives, whatever the program is doing or
-      // waiting for: in a terminal it is the way out that every user knows.
-      if (k->ch == KEY_CTRL_C) control_break();
-      // The keyboard buffer is full: the key is refused.
-      if (keys_.size() >= KEY_BUFFER_SIZE) {
+      // waiting for: in a terminal it is the way out that every user knows. Only a line
+      // input reads it as a key.
+      if (k->ch == KEY_CTRL_C && how.break_key == ctrl_c::ends_program) control_break();
+      // The keyboard buffer is full: the key is refused. A reader that waits takes every
+      // key of a burst, as it would have taken them one by one from a typist.
+      if (!how.reading && keys_.size() >= KEY_BUFFER_SIZE) {
         refused = true;
         continue;
       }
@@ -279,17 +284,17 @@ void console::absorb(std::vector<input_event>& events) {
   if (refused) dev_.bell();
 }
 
-bool console::take_input() {
+bool console::take_input(key_intake how) {
   dev_.wait_input(nanos{0}, scratch_);
   const bool any = !scratch_.empty();
-  absorb(scratch_);
+  absorb(scratch_, how);
   return any;
 }
 
-void console::wait_for_input(nanos deadline) {
+void console::wait_for_input(nanos deadline, key_intake how) {
   present();
   dev_.wait_input(deadline, scratch_);
-  absorb(scratch_);
+  absorb(scratch_, how);
 }
 
 void console::present() {

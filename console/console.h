@@ -33,8 +33,20 @@ struct display_mode {
 inline constexpr std::uint8_t STREAM_ATTR = 0x1F;
 
 // Keystrokes that wait to be read, as many as the PC's keyboard buffer holds; a key typed
-// while it is full is refused with the bell.
+// while it is full is refused with the bell. Keys that come while a reader waits for them
+// are read as they come, so none of them is refused, however many come at once (a paste).
 inline constexpr std::size_t KEY_BUFFER_SIZE = 15;
+
+// What Ctrl-C is to a read: the end of the program, or a key for the reader to act on (a
+// line input, where it clears the text).
+enum class ctrl_c { ends_program, is_key };
+
+// How the console takes keys in: by a look while nobody reads them, when they count against
+// KEY_BUFFER_SIZE, or for a reader that waits for them, with Ctrl-C as it says.
+struct key_intake {
+  bool reading = false;
+  ctrl_c break_key = ctrl_c::ends_program;
+};
 
 class console {
  public:
@@ -61,8 +73,9 @@ class console {
   // arrives meanwhile is kept.
   void wait_ticks(std::int32_t n);
 
-  // Keyboard input. Ctrl-C never reaches a reader: the console ends the program with status
-  // 130 as soon as it sees one come in.
+  // Keyboard input. Ctrl-C reaches no reader but a line input's: the console ends the
+  // program with status 130 as soon as it sees one come in, or, while a line input reads,
+  // once something else reads it.
   // DOS console input. Nonzero when a keystroke is pending; consumes nothing.
   std::int16_t key_waiting();
   // Waits for a keystroke and echoes it at the cursor; a key without a character gives 0,
@@ -76,8 +89,10 @@ class console {
   // BIOS keyboard read: waits for a keystroke, no echo; 0 for a key without a character.
   std::uint8_t read_key();
   // The same read giving the whole keystroke, its scan code too, for line input that
-  // acts on keys without a character.
-  key_event read_keystroke();
+  // acts on keys without a character (and, when it asks, on Ctrl-C).
+  key_event read_keystroke(ctrl_c c = ctrl_c::ends_program);
+  // Ends the program as Ctrl-C does, with status 130.
+  [[noreturn]] void control_break();
 
   // The console output stream: characters land at the cursor in STREAM_ATTR and advance
   // it; "\n" is carriage return and line feed; output past the last line scrolls.
@@ -125,14 +140,13 @@ class console {
   void line_feed();
   void changed() { dirty_ = true; }
   // Takes what the device has without waiting; returns true when anything arrived.
-  bool take_input();
+  bool take_input(key_intake how = {});
   // Waits for input until deadline, showing the screen first.
-  void wait_for_input(nanos deadline);
-  void absorb(std::vector<input_event>& events);
+  void wait_for_input(nanos deadline, key_intake how = {});
+  void absorb(std::vector<input_event>& events, key_intake how);
   // Shows the screen if something changed and the last show is long enough ago.
   void present_now_and_then();
-  key_event next_key();
-  [[noreturn]] void control_break();
+  key_event next_key(ctrl_c c = ctrl_c::ends_program);
   // Any service but a mouse poll ends a run of idle polls.
   void busy() { idle_polls_ = 0; }
 

@@ -45,10 +45,11 @@ std::string usage_text(const std::optional<std::filesystem::path>& library) {
       "  drawing      a left click flips a cell, the right button ends drawing; or the\n"
       "               arrows move the cursor (by 8 with Shift or Ctrl, or PgUp, PgDn,\n"
       "               Home, End), Space flips the cell, Enter or Esc ends drawing\n"
-      "  play menu    1 play, 2 save (a file name, then a title), 3 end\n"
+      "  play menu    1 play, 2 save (a file name, then a title), 3 end; in a\n"
+      "               field Ctrl-X, Ctrl-U or Ctrl-C clears what was typed\n"
       "  running      > or . slows down, < or , speeds up, holding the left button\n"
       "               speeds up; any other key or the right button stops the run\n"
-      "  everywhere   Ctrl-C ends ZOLT at once\n"
+      "  everywhere   Ctrl-C ends ZOLT at once (in a field, once it is empty)\n"
       "\n"
       "A library of classic patterns comes with ZOLT, one set for each screen size:\n";
   if (library) {

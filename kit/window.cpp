@@ -291,7 +291,7 @@ std::string wn_gets(window& w, std::size_t capacity) {
   // nothing.
   const std::size_t echo_room = static_cast<std::size_t>(s->width - s->col);
   for (;;) {
-    const key_event stroke = s->con->read_keystroke();
+    const key_event stroke = s->con->read_keystroke(ctrl_c::is_key);
     // The Delete key has no character; it acts as DEL does.
     const std::uint8_t key = stroke.ch == 0 && stroke.scan == SCAN_DEL ? KEY_DEL : stroke.ch;
     if (key == KEY_ENTER || key == KEY_ESC) break;
@@ -306,7 +306,10 @@ std::string wn_gets(window& w, std::size_t capacity) {
       if (text.empty()) continue;
       if (text.size() <= echo_room) unecho(*s);
       text.pop_back();
-    } else if (key == KEY_CTRL_X || key == KEY_CTRL_U) {
+    } else if (key == KEY_CTRL_X || key == KEY_CTRL_U || key == KEY_CTRL_C) {
+      // Ctrl-C on an empty field is still the way out of the program: a field that refuses
+      // an empty text would otherwise hold the user.
+      if (key == KEY_CTRL_C && text.empty()) s->con->control_break();
       for (std::size_t shown = std::min(text.size(), echo_room); shown > 0; --shown)
         unecho(*s);
       text.clear();

@@ -116,7 +116,8 @@ void wn_close(window& w);
 // Characters 32-126 are appended, and echoed while the echo stays inside the interior;
 // one that would make the text longer than capacity is refused with the bell.
 // Backspace and Delete remove the last character, Ctrl-X, Ctrl-U and Ctrl-C the whole
-// text, each blanking the echo of what it removed; other keys are ignored.
+// text, each blanking the echo of what it removed; other keys are ignored. Ctrl-C with no
+// text ends the program with status 130, as it does everywhere else.
 std::string wn_gets(window& w, std::size_t capacity);
 
 }  // namespace zolt

@@ -261,6 +261,58 @@ TEST_F(console_fixture, the_keyboard_buffer_refuses_the_sixteenth_key_with_the_b
   }
 }
 
+// Keys that come at once to a reader that waits (a paste) are read as they come: the
+// buffer's limit is for keys that wait while nobody reads them.
+TEST_F(console_fixture, a_waiting_reader_takes_a_whole_burst) {
+  const std::string burst = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+  using read = std::uint8_t (*)(console&);
+  const std::pair<const char*, read> readers[] = {
+      {"read_key", [](console& c) { return c.read_key(); }},
+      {"read_key_echo", [](console& c) { return c.read_key_echo(); }},
+      {"read_keystroke", [](console& c) { return c.read_keystroke(ctrl_c::is_key).ch; }},
+  };
+  for (const auto& [name, f] : readers) {
+    SCOPED_TRACE(name);
+    scripted_device d;
+    console c(d);
+    for (const char ch : burst)
+      d.key(static_cast<std::uint8_t>(ch));
+    std::string got;
+    for (std::size_t i = 0; i < burst.size(); ++i)
+      got += static_cast<char>(f(c));
+    EXPECT_EQ(got, burst);
+    EXPECT_EQ(d.bells(), 0);
+  }
+  // Keys read from the burst are gone; the rest of it waits unread, and the buffer takes
+  // no more until they are read.
+  for (const char ch : burst)
+    dev.key(static_cast<std::uint8_t>(ch));
+  EXPECT_EQ(con.read_key(), 'a');
+  dev.key('!');
+  con.wait_ticks(1);
+  EXPECT_EQ(dev.bells(), 1);
+  std::string rest;
+  while (con.key_waiting())
+    rest += static_cast<char>(con.read_key());
+  EXPECT_EQ(rest, burst.substr(1));
+}
+
+// A line input reads Ctrl-C as a key; one it leaves behind still ends the program when a
+// reader that is no line input comes to it.
+TEST_F(console_fixture, ctrl_c_is_a_key_only_to_the_reader_that_asks) {
+  dev.key('a').key(KEY_CTRL_C).key('\r').key(KEY_CTRL_C);
+  EXPECT_EQ(con.read_keystroke(ctrl_c::is_key).ch, 'a');
+  EXPECT_EQ(con.read_keystroke(ctrl_c::is_key).ch, KEY_CTRL_C);
+  EXPECT_EQ(con.read_keystroke(ctrl_c::is_key).ch, '\r');
+  EXPECT_NE(con.key_waiting(), 0);
+  try {
+    con.read_key();
+    ADD_FAILURE() << "Ctrl-C was read as a key";
+  } catch (const program_exit& e) {
+    EXPECT_EQ(e.status, 130);
+  }
+}
+
 // Mouse driver -----------------------------------------------------------------------------
 
 TEST_F(console_fixture, mouse_motion_while_nobody_asks_keeps_every_release) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -129,6 +130,82 @@ TEST(zolt, walks_the_typical_road) {
   z.expect_exit(0);
   z.expect_terminal_given_back();
   EXPECT_EQ(dir.read("BLINK.ZOL"), "E" + std::string(33, ' ') + "Blinker" + "102010211022");
+}
+
+// A name and a title pasted into the save dialog, each in one burst, are saved whole up to
+// what the fields hold (35 and 39 characters): a paste is no type-ahead.
+TEST(zolt, a_pasted_name_and_title_are_saved_whole) {
+  scratch_directory dir;
+  running_zolt z(dir);
+  ASSERT_TRUE(z.create());
+  ASSERT_TRUE(z.draw({{10, 20}}));
+  ASSERT_TRUE(z.save_dialog());
+  const std::string pasted = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd";  // 40
+  const int bells = z.term.bell_count();
+  z.term.send(pasted + "\r" + pasted + "\r");
+  const std::string saved = pasted.substr(0, 35) + ".ZOL";
+  ASSERT_TRUE(z.term.wait_for(
+      [&](const vterm_terminal& t) {
+        return std::filesystem::exists(dir.path() / saved) &&
+               t.row_text(9).find("Specify") == std::string::npos;
+      },
+      WAIT))
+      << z.term.screen_text();
+  EXPECT_EQ(z.term.bell_count() - bells, 6);  // the 36th to 40th of the name, the 40th of the title
+  z.term.send("3");
+  z.expect_exit(0);
+  EXPECT_EQ(dir.read(saved), "E " + pasted.substr(0, 39) + "1020");
+}
+
+// Ctrl-C in the save dialog clears what was typed, and the dialog goes on; on the empty
+// field it ends ZOLT with 130, the way out that works everywhere.
+TEST(zolt, ctrl_c_in_the_save_dialog_clears_the_field_then_ends_it) {
+  scratch_directory dir;
+  running_zolt z(dir);
+  ASSERT_TRUE(z.create());
+  ASSERT_TRUE(z.draw({{10, 20}}));
+  ASSERT_TRUE(z.save_dialog());
+  z.term.send("WRONGNAME\x03");
+  ASSERT_TRUE(z.term.wait_for(
+      [](const vterm_terminal& t) { return t.row_text(9).find("WRONG") == std::string::npos; },
+      WAIT))
+      << z.term.screen_text();
+  EXPECT_FALSE(z.term.wait_exit(200ms).has_value()) << "Ctrl-C with text ended ZOLT";
+  z.term.send("KEPT\rtitle\r");
+  ASSERT_TRUE(z.term.wait_for(
+      [&](const vterm_terminal& t) {
+        return std::filesystem::exists(dir.path() / "KEPT.ZOL") &&
+               t.row_text(9).find("Specify") == std::string::npos;
+      },
+      WAIT))
+      << z.term.screen_text();
+  z.term.send("2");
+  ASSERT_TRUE(z.term.wait_for_text("filename: ", WAIT));
+  z.term.send("\x03");
+  z.expect_exit(130);
+  z.expect_terminal_given_back();
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "WRONGNAME.ZOL"));
+}
+
+// A terminal's answer (an OSC or DCS string) or an 8-bit CSI sequence at the main menu is no
+// menu choice, however many digits it holds: the menu reads no key at all (any key would
+// ring the bell and blank "5. Terminate"). The 8-bit CSI of a key is that key.
+TEST(zolt, control_strings_are_not_taken_for_keys) {
+  running_zolt z(43, 80);
+  ASSERT_TRUE(z.main_menu());
+  const int bells = z.term.bell_count();
+  z.term.send("\x1b]1;hello\x07\x1bP1$r0m\x1b\\\x9b?1;2c\x1b]11;rgb:1/2/3\x1b\\");
+  EXPECT_FALSE(z.term.wait_exit(200ms).has_value());
+  EXPECT_TRUE(z.main_menu()) << "a key was taken from a string: " << z.term.screen_text();
+  EXPECT_EQ(z.term.bell_count(), bells);
+  z.term.send(
+      "\x9b"
+      "2~");  // Insert, no choice: the bell, and no Create
+  ASSERT_TRUE(
+      z.term.wait_for([&](const vterm_terminal& t) { return t.bell_count() == bells + 1; }, WAIT));
+  EXPECT_NE(z.term.cell(1, 0).bg, 3) << "Create was started";
+  z.term.send("5");
+  z.expect_exit(0);
 }
 
 TEST(zolt, without_a_terminal_it_says_so_and_ends_with_status_1) {

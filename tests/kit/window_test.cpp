@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/keys.h"
+#include "console/printable.h"
 #include "tests/doubles/scripted_device.h"
 #include "tests/support/screen_text.h"
 
@@ -319,6 +320,47 @@ TEST_F(window_fixture, gets_edits_the_line_and_echoes_it) {
   EXPECT_EQ(wn_gets(w, 35), "ab");
   EXPECT_EQ(text_at(2, 2, 20), "ab");
   wn_close(w);
+}
+
+// Text pasted in one burst is read whole, however long; only the capacity limits it.
+TEST_F(window_fixture, gets_takes_a_paste_whole) {
+  window dialog = open_file_dialog();
+  wn_locate(dialog, 2, 2);
+  const std::string pasted = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd";
+  for (const char ch : pasted + "\r")
+    dev.key(static_cast<std::uint8_t>(ch));
+  EXPECT_EQ(wn_gets(dialog, 50), pasted);
+  for (const char ch : pasted + "\r")
+    dev.key(static_cast<std::uint8_t>(ch));
+  EXPECT_EQ(wn_gets(dialog, 35), pasted.substr(0, 35));
+  EXPECT_EQ(dev.bells(), 5);  // one for each character past the capacity
+  wn_close(dialog);
+}
+
+// Ctrl-C removes the whole text, as Ctrl-X does; on an empty field it ends the program, so
+// that a field that waits for a name is never a trap.
+TEST_F(window_fixture, gets_clears_on_ctrl_c_and_ends_on_an_empty_field) {
+  window dialog = open_file_dialog();
+  wn_locate(dialog, 2, 2);
+  wn_printf(dialog, "filename: ");
+  dev.keys("LONGNAME").key(KEY_CTRL_C).keys("OK\r");
+  EXPECT_EQ(wn_gets(dialog, 35), "OK");
+  EXPECT_EQ(text_at(9, 15, 40), "  filename: OK");
+  wn_close(dialog);
+  for (const std::string_view keys : {"\x03"sv, "ab\b\b\x03"sv, "ab\x03\x03"sv}) {
+    SCOPED_TRACE(printable(keys));
+    scripted_device d;
+    console c{d};
+    window_kit k{c};
+    window w = k.wn_open(0, 6, 14, 40, 7, 0x60, 0x04);
+    d.keys(keys).keys("never read\r");
+    try {
+      wn_gets(w, 35);
+      ADD_FAILURE() << "Ctrl-C on the empty field did not end the program";
+    } catch (const program_exit& e) {
+      EXPECT_EQ(e.status, 130);
+    }
+  }
 }
 
 TEST_F(window_fixture, gets_keeps_text_longer_than_its_echo) {
