@@ -26,10 +26,13 @@ set(CPACK_PACKAGE_NAME zolt)
 set(CPACK_PACKAGE_VENDOR "The ZOLT developers")
 set(CPACK_PACKAGE_CONTACT "The ZOLT developers <zolt@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "colony game for text terminals, with a pattern converter")
+# One string: several would be joined by ';' as a CMake list, which would begin every
+# continuation line of the package's description. CPack indents the lines itself.
 set(CPACK_PACKAGE_DESCRIPTION
-    "ZOLT grows a colony of cells on an 80-column colour text screen: draw a pattern with the\n"
-    " mouse or load one, and watch it evolve. zolt-convert reads and writes RLE, plaintext and\n"
-    " Life 1.06 patterns. A library of classic patterns comes with it.")
+    "ZOLT grows a colony of cells on an 80-column colour text screen: draw a
+pattern with the mouse or load one, and watch it evolve. zolt-convert reads
+and writes RLE, plaintext, Life 1.05 (read only) and Life 1.06 patterns. A
+library of classic patterns comes with it.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -19,6 +19,13 @@ info=$(dpkg-deb --info "$deb")
 dpkg-deb -x "$deb" "$work/root"
 
 fail() { echo "check_package: $*" >&2; exit 1; }
+# The description's continuation lines are text, not the ';' of a CMake list, and name every
+# format zolt-convert reads.
+description=$(dpkg-deb --field "$deb" Description)
+[[ $description != *$'\n ;'* && $description != *$'\n;'* ]] ||
+  fail "a description line starts with ';': $description"
+[[ $description == *"Life 1.05"* && $description == *"Life 1.06"* ]] ||
+  fail "the description leaves out a Life format: $description"
 root=$work/root/usr
 [ -x "$root/bin/zolt" ] || fail "no zolt in the package"
 [ -x "$root/bin/zolt-convert" ] || fail "no zolt-convert in the package"
