@@ -1,8 +1,9 @@
 // Fuzzes the window kit's line input. Input: the capacity, a flags byte, the window's row,
 // column, width and height, the cursor's row and column in it, then the keys (0xE0 makes the
-// next byte the scan code of a key without a character; Ctrl-C is left out). The text read must be
-// what the keys spell within the capacity, the echo must show it, nothing outside the window may
-// change, and closing the window must give back the screen as it was.
+// next byte the scan code of a key without a character). The text read must be what the keys
+// spell within the capacity, the echo must show it, nothing outside the window may change, and
+// closing the window must give back the screen as it was. Ctrl-C clears the text, and on an
+// empty text ends the program with status 130.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -33,10 +34,12 @@ struct geometry {
   }
 };
 
-// What the keys should give: the text and the number of characters refused with the bell.
+// What the keys should give: the text and the number of characters refused with the bell,
+// or the end of the program.
 struct expectation {
   std::string text;
   int bells = 0;
+  bool exits = false;
 };
 
 }  // namespace
@@ -75,8 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = HEADER; i < size; ++i) {
     key_event k{data[i], 0};
     if (data[i] == EXTENDED && i + 1 < size) k = {0, data[++i]};
-    // Ctrl-C ends the program where it is typed; the line input never sees it.
-    if (k.ch == zolt::KEY_CTRL_C) continue;
     if (k.ch == 0) {
       dev.special_key(k.scan);
     } else {
@@ -98,6 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!want.text.empty()) want.text.pop_back();
     } else if (key == zolt::KEY_CTRL_X || key == zolt::KEY_CTRL_U) {
       want.text.clear();
+    } else if (key == zolt::KEY_CTRL_C) {
+      want.exits = want.text.empty();
+      ended = want.exits;
+      want.text.clear();
     }
   }
   dev.key('\r');
@@ -111,7 +116,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int start_col = data[7] % (g.width + 1);
   const screen opened = con.view();
 
-  const std::string text = wn_gets(w, capacity);
+  std::string text;
+  try {
+    text = wn_gets(w, capacity);
+    check(!want.exits);
+  } catch (const program_exit& e) {
+    check(want.exits && e.status == 130);
+    check(dev.bells() == want.bells);
+    wn_close(w);
+    check(con.view() == before);
+    return 0;
+  }
   check(text.size() <= capacity);
   for (const char ch : text)
     check(ch >= 32 && ch <= 126);
