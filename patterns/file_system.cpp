@@ -1,6 +1,8 @@
 #include "patterns/file_system.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +64,80 @@ bool write_all(int fd, std::string_view data) {
   }
   return true;
 }
+
+// Whether sig ends the process when it comes from outside it (a kill, the terminal, a timer).
+// The faults (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGABRT, SIGSYS) are not among them:
+// they come from what the thread itself does, and blocking them would not hold them back.
+bool ends_from_outside(int sig) {
+  switch (sig) {
+    case SIGHUP:
+    case SIGINT:
+    case SIGQUIT:
+    case SIGPIPE:
+    case SIGALRM:
+    case SIGTERM:
+    case SIGUSR1:
+    case SIGUSR2:
+    case SIGXCPU:
+    case SIGVTALRM:
+    case SIGPROF:
+    case SIGIO:
+#ifdef SIGPWR
+    case SIGPWR:
+#endif
+#ifdef SIGSTKFLT
+    case SIGSTKFLT:
+#endif
+      return true;
+    default:
+      return sig >= SIGRTMIN && sig <= SIGRTMAX;
+  }
+}
+
+// Holds back, in the calling thread, the signals that would end the process while a
+// temporary exists, so that one coming meanwhile waits until the temporary is gone. A signal
+// that is ignored is left alone (blocked, it would stay pending and look like one that ends
+// the process), and so is one the caller blocks already: it does not act when the cover
+// ends, so there is nothing to make way for.
+class signal_cover {
+ public:
+  signal_cover() {
+    sigset_t wanted, before;
+    sigemptyset(&wanted);
+    sigemptyset(&held_);
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+      struct sigaction action {};
+      if (ends_from_outside(sig) && ::sigaction(sig, nullptr, &action) == 0 &&
+          action.sa_handler != SIG_IGN)
+        sigaddset(&wanted, sig);
+    }
+    if (::pthread_sigmask(SIG_BLOCK, &wanted, &before) != 0) return;
+    for (int sig = 1; sig <= SIGRTMAX; ++sig)
+      if (sigismember(&wanted, sig) == 1 && sigismember(&before, sig) == 0) sigaddset(&held_, sig);
+  }
+  ~signal_cover() { end(); }
+  signal_cover(const signal_cover&) = delete;
+  signal_cover& operator=(const signal_cover&) = delete;
+
+  // True when one of the signals held back has come.
+  bool signal_waiting() const {
+    sigset_t pending;
+    if (::sigpending(&pending) != 0) return false;
+    for (int sig = 1; sig <= SIGRTMAX; ++sig)
+      if (sigismember(&held_, sig) == 1 && sigismember(&pending, sig) == 1) return true;
+    return false;
+  }
+  // Unblocks what was blocked here, and only that: a signal that came meanwhile acts now.
+  void end() {
+    if (ended_) return;
+    ended_ = true;
+    ::pthread_sigmask(SIG_UNBLOCK, &held_, nullptr);
+  }
+
+ private:
+  sigset_t held_;
+  bool ended_ = false;
+};
 
 // renameat2 with RENAME_NOREPLACE within one directory; ENOSYS where the C library lacks it.
 int rename_no_replace(int dir, const char* from, const char* to) {
@@ -132,10 +208,13 @@ class posix_replacement : public file_replacement {
   bool commit() override {
     if (failed_ || !flush()) return fail();
     if (mode_ && ::fchmod(fd_, *mode_) != 0) return fail();
-    if (::fsync(fd_) != 0) return fail();
+    if ((calls_.sync_file ? calls_.sync_file(fd_) : ::fsync(fd_)) != 0) return fail();
     const int closed = ::close(fd_);
     fd_ = -1;
     if (closed != 0) return fail();
+    // A signal that came meanwhile ends the process as soon as it is unblocked: the file
+    // stays as it was, and the temporary goes first.
+    if (cover_.signal_waiting()) return fail();
     if (keep_existing_ ? !put_in_place_of_nothing()
                        : ::renameat(dir_fd_, temporary_.c_str(), dir_fd_, target_.c_str()) != 0)
       return fail();
@@ -179,7 +258,8 @@ class posix_replacement : public file_replacement {
     end();
     return false;
   }
-  // Closes and removes the temporary unless it has become the file, and closes the directory.
+  // Closes and removes the temporary unless it has become the file, closes the directory,
+  // and only then lets the signals held back act.
   void end() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -187,8 +267,10 @@ class posix_replacement : public file_replacement {
     temporary_gone_ = true;
     if (dir_fd_ >= 0) ::close(dir_fd_);
     dir_fd_ = -1;
+    cover_.end();
   }
 
+  signal_cover cover_;  // first, so that it covers the temporary's whole life
   int dir_fd_;
   int fd_ = -1;
   std::string temporary_;

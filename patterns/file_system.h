@@ -1,7 +1,7 @@
 // The files the program reads and writes, behind one narrow interface so that tests can make
 // them fail. A file is never written in place: a replacement goes to a temporary file beside
-// it and takes the file's name only once every byte is safely on disk, so a failed save
-// leaves the old file as it was.
+// it and takes the file's name only once every byte is safely on disk, so a failed save, or
+// one cut short by a signal, leaves the old file as it was and no temporary behind.
 #pragma once
 
 #include <functional>
@@ -62,6 +62,8 @@ class file_system {
 // Stand-ins for the system calls that tests need to slow down or to fail; an empty one is
 // the real call. Each answers as the call it stands for does, errno included.
 struct posix_calls {
+  // Instead of fsync(fd) on a temporary before its commit.
+  std::function<int(int fd)> sync_file = {};
   // Instead of renameat2(dir, from, dir, to, RENAME_NOREPLACE).
   std::function<int(int dir, const char* from, const char* to)> rename_no_replace = {};
 };
@@ -71,6 +73,14 @@ struct posix_calls {
 // A temporary is ".zolt-XXXXXX.tmp" in the file's directory: hidden and not a pattern name,
 // so the pattern list never shows it, and short, so that any name the directory takes can be
 // saved. It is made with O_EXCL, so it never takes a name that anything else has.
+//
+// While a temporary exists, the signals that end a process from outside (SIGHUP, SIGINT,
+// SIGTERM and the like, not the faults such as SIGSEGV) are blocked in the calling thread,
+// unless ignored or blocked already. A commit that finds one waiting removes the temporary
+// and fails; when the replacement ends the signals are unblocked, and a waiting one takes its
+// course then (a handler, or the default action), with no temporary left. A signal taken by a
+// handler is thus taken as ending the process, as the program's handlers all do. SIGKILL
+// cannot be blocked and still leaves the temporary.
 class posix_file_system : public file_system {
  public:
   posix_file_system() = default;

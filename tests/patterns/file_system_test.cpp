@@ -291,6 +291,75 @@ TEST_F(file_system_fixture, a_new_file_never_takes_the_place_of_one_made_meanwhi
   EXPECT_TRUE(entries().empty());
 }
 
+// As zolt's handlers do: the signal is taken, then ends the process by its default action.
+extern "C" void reraise(int sig) {
+  ::raise(sig);
+}
+
+// A signal from outside while a save syncs, in a child that saves as zolt does: one that
+// would end the process ends it all the same, but only once the temporary is gone and the
+// file is as it was. One that is ignored, or that the program blocks itself, lets the save
+// go on.
+TEST_F(file_system_fixture, a_signal_during_a_save_leaves_the_file_and_no_temporary) {
+  enum class taken { by_default, by_a_handler, ignored, blocked };
+  struct row {
+    const char* name;
+    int sig;
+    taken how;
+  };
+  const row rows[] = {
+      {"SIGTERM", SIGTERM, taken::by_default},
+      {"SIGINT caught", SIGINT, taken::by_a_handler},
+      {"SIGHUP caught", SIGHUP, taken::by_a_handler},
+      {"a real-time signal", SIGRTMIN + 2, taken::by_default},
+      {"SIGHUP ignored, as under nohup", SIGHUP, taken::ignored},
+      {"SIGTERM blocked already", SIGTERM, taken::blocked},
+  };
+  scripted_device dev;
+  console con(dev);
+  con.mode = display_mode::from_probe(1);
+  colony col(con);
+  col.toggle_cell(20, 40);
+  const std::string old_bytes = "E" + std::string(37, ' ') + "old" + "1839";
+  const std::string new_bytes = "E" + std::string(37, ' ') + "new" + "1839";
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    put("OLD.ZOL", old_bytes);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      struct sigaction action {};
+      action.sa_handler = r.how == taken::by_a_handler ? reraise
+                          : r.how == taken::ignored    ? SIG_IGN
+                                                       : SIG_DFL;
+      action.sa_flags = SA_RESETHAND | SA_NODEFER;
+      sigemptyset(&action.sa_mask);
+      ::sigaction(r.sig, &action, nullptr);
+      sigset_t only;
+      sigemptyset(&only);
+      sigaddset(&only, r.sig);
+      ::pthread_sigmask(r.how == taken::blocked ? SIG_BLOCK : SIG_UNBLOCK, &only, nullptr);
+      posix_file_system slow(posix_calls{.sync_file = [&](int fd) {
+        ::kill(::getpid(), r.sig);
+        return ::fsync(fd);
+      }});
+      ::_exit(write_pattern(slow.replace("OLD.ZOL"), col, 1, "new") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (r.how == taken::by_default || r.how == taken::by_a_handler) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+      EXPECT_EQ(WTERMSIG(status), r.sig);
+      EXPECT_EQ(contents("OLD.ZOL"), old_bytes);
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_EQ(contents("OLD.ZOL"), new_bytes);
+    }
+    EXPECT_EQ(entries(), std::set<std::string>{"OLD.ZOL"});
+  }
+}
+
 TEST_F(file_system_fixture, only_regular_files_are_replaced) {
   ASSERT_EQ(::mkfifo("FIFO.ZOL", 0600), 0);
   fsys::create_directory("DIR.ZOL");
