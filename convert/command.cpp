@@ -186,25 +186,40 @@ std::string base_name(std::string_view file) {
   return std::string(file.substr(0, file.rfind('.')));
 }
 
-// Standard output as an OUTPUT: the bytes are held until the commit, so that nothing is
-// written for a conversion that fails on the way.
-class standard_output : public file_replacement {
+// Where the OUTPUT's bytes are made: held whole, so that nothing is written for a
+// conversion that fails on the way, and the file is made in one final step.
+class held_bytes : public file_replacement {
  public:
-  explicit standard_output(std::ostream& out) : out_(out) {}
+  explicit held_bytes(std::string& bytes) : bytes_(bytes) {}
   bool write(std::string_view bytes) override {
     bytes_ += bytes;
     return true;
   }
-  bool commit() override {
-    out_.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
-    out_.flush();
-    return static_cast<bool>(out_);
-  }
+  bool commit() override { return true; }
+  bool found_name_taken() const override { return false; }
 
  private:
-  std::ostream& out_;
-  std::string bytes_;
+  std::string& bytes_;
 };
+
+// Writes the OUTPUT. Without --force the file must still be new when it is put in place:
+// one made while the input was read (slow standard input, another program) is refused as
+// the check before reading refuses it.
+void write_output(const std::string& output, const std::string& shown, const std::string& bytes,
+                  bool force, command_io& io) {
+  if (output == "-") {
+    io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    io.out.flush();
+    if (!io.out) throw file_error{shown, 0, "cannot be written"};
+    return;
+  }
+  const std::unique_ptr<file_replacement> file =
+      force ? io.files.replace(output) : io.files.create(output);
+  if (file && file->write(bytes) && file->commit()) return;
+  if (file && file->found_name_taken())
+    throw file_error{shown, 0, "already exists; --force replaces it"};
+  throw file_error{shown, 0, "cannot be written"};
+}
 
 std::string read_input(const std::string& name, command_io& io) {
   std::unique_ptr<std::istream> file;
@@ -259,6 +274,7 @@ int run_conversion(const options& o, command_io& io) {
     throw usage_error{std::string(o.lines ? "--lines" : "--at") + " applies to a .zol OUTPUT only"};
   if (o.at) check_at(*o.at, o.lines.value_or(43));
 
+  // Told before any wait on the input; write_output refuses a file made meanwhile.
   const std::string shown_output = to_stdout ? std::string(STDOUT_NAME) : printable(output);
   if (!to_stdout && !o.force && io.exists(output))
     throw file_error{shown_output, 0, "already exists; --force replaces it"};
@@ -316,22 +332,16 @@ int run_conversion(const options& o, command_io& io) {
   } else if (pattern.name.empty() && input != "-") {
     pattern.name = base_name(input);
   }
-  std::unique_ptr<file_replacement> file;
-  if (to_stdout) {
-    file = std::make_unique<standard_output>(io.out);
-  } else {
-    file = io.files.replace(output);
-  }
-  bool written = false;
+  std::string bytes;
   if (to == format::zol) {
-    written = write_zol(std::move(file), pattern, lines, top_left, pattern.name);
+    // Held bytes are never refused.
+    write_zol(std::make_unique<held_bytes>(bytes), pattern, lines, top_left, pattern.name);
   } else {
-    const std::string text = to == format::rle     ? write_rle(pattern)
-                             : to == format::cells ? write_cells(pattern)
-                                                   : write_life106(pattern);
-    written = file && file->write(text) && file->commit();
+    bytes = to == format::rle     ? write_rle(pattern)
+            : to == format::cells ? write_cells(pattern)
+                                  : write_life106(pattern);
   }
-  if (!written) throw file_error{shown_output, 0, "cannot be written"};
+  write_output(output, shown_output, bytes, o.force, io);
   return STATUS_OK;
 }
 

@@ -1,6 +1,9 @@
 #include "patterns/file_system.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,73 +65,90 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
-// Makes a rename in dir durable. A file system that cannot sync a directory (EINVAL) has
-// nothing more to do.
-bool sync_directory(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
-  return ::close(fd) == 0 && synced;
+// Whether sig ends the process when it comes from outside it (a kill, the terminal, a timer).
+// The faults (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGABRT, SIGSYS) are not among them:
+// they come from what the thread itself does, and blocking them would not hold them back.
+bool ends_from_outside(int sig) {
+  switch (sig) {
+    case SIGHUP:
+    case SIGINT:
+    case SIGQUIT:
+    case SIGPIPE:
+    case SIGALRM:
+    case SIGTERM:
+    case SIGUSR1:
+    case SIGUSR2:
+    case SIGXCPU:
+    case SIGVTALRM:
+    case SIGPROF:
+    case SIGIO:
+#ifdef SIGPWR
+    case SIGPWR:
+#endif
+#ifdef SIGSTKFLT
+    case SIGSTKFLT:
+#endif
+      return true;
+    default:
+      return sig >= SIGRTMIN && sig <= SIGRTMAX;
+  }
 }
 
-class posix_replacement : public file_replacement {
+// Holds back, in the calling thread, the signals that would end the process while a
+// temporary exists, so that one coming meanwhile waits until the temporary is gone. A signal
+// that is ignored is left alone (blocked, it would stay pending and look like one that ends
+// the process), and so is one the caller blocks already: it does not act when the cover
+// ends, so there is nothing to make way for.
+class signal_cover {
  public:
-  posix_replacement(int fd, std::string temporary, std::string target, std::string dir,
-                    std::optional<mode_t> mode)
-      : fd_(fd),
-        temporary_(std::move(temporary)),
-        target_(std::move(target)),
-        dir_(std::move(dir)),
-        mode_(mode) {}
-  ~posix_replacement() override { discard(); }
-
-  bool write(std::string_view bytes) override {
-    if (failed_) return false;
-    buffer_.append(bytes);
-    if (buffer_.size() >= FLUSH_SIZE) flush();
-    return !failed_;
+  signal_cover() {
+    sigset_t wanted, before;
+    sigemptyset(&wanted);
+    sigemptyset(&held_);
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+      struct sigaction action {};
+      if (ends_from_outside(sig) && ::sigaction(sig, nullptr, &action) == 0 &&
+          action.sa_handler != SIG_IGN)
+        sigaddset(&wanted, sig);
+    }
+    if (::pthread_sigmask(SIG_BLOCK, &wanted, &before) != 0) return;
+    for (int sig = 1; sig <= SIGRTMAX; ++sig)
+      if (sigismember(&wanted, sig) == 1 && sigismember(&before, sig) == 0) sigaddset(&held_, sig);
   }
+  ~signal_cover() { end(); }
+  signal_cover(const signal_cover&) = delete;
+  signal_cover& operator=(const signal_cover&) = delete;
 
-  bool commit() override {
-    if (failed_ || !flush()) return fail();
-    if (mode_ && ::fchmod(fd_, *mode_) != 0) return fail();
-    if (::fsync(fd_) != 0) return fail();
-    const int closed = ::close(fd_);
-    fd_ = -1;
-    if (closed != 0) return fail();
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail();
-    temporary_gone_ = true;
-    return sync_directory(dir_);
+  // True when one of the signals held back has come.
+  bool signal_waiting() const {
+    sigset_t pending;
+    if (::sigpending(&pending) != 0) return false;
+    for (int sig = 1; sig <= SIGRTMAX; ++sig)
+      if (sigismember(&held_, sig) == 1 && sigismember(&pending, sig) == 1) return true;
+    return false;
+  }
+  // Unblocks what was blocked here, and only that: a signal that came meanwhile acts now.
+  void end() {
+    if (ended_) return;
+    ended_ = true;
+    ::pthread_sigmask(SIG_UNBLOCK, &held_, nullptr);
   }
 
  private:
-  static constexpr std::size_t FLUSH_SIZE = 16384;
-
-  bool flush() {
-    if (!failed_ && !write_all(fd_, buffer_)) failed_ = true;
-    buffer_.clear();
-    return !failed_;
-  }
-  bool fail() {
-    failed_ = true;
-    discard();
-    return false;
-  }
-  // Closes and removes the temporary unless it has become the file.
-  void discard() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    if (!temporary_gone_) ::unlink(temporary_.c_str());
-    temporary_gone_ = true;
-  }
-
-  int fd_;
-  std::string temporary_, target_, dir_;
-  std::optional<mode_t> mode_;
-  std::string buffer_;
-  bool failed_ = false;
-  bool temporary_gone_ = false;  // removed, or renamed into the file
+  sigset_t held_;
+  bool ended_ = false;
 };
+
+// renameat2 with RENAME_NOREPLACE within one directory; ENOSYS where the C library lacks it.
+int rename_no_replace(int dir, const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+  return ::renameat2(dir, from, dir, to, RENAME_NOREPLACE);
+#else
+  (void)dir, (void)from, (void)to;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
 
 // Six characters for a temporary's name, different on every call and attempt.
 std::string random_suffix(unsigned attempt) {
@@ -146,6 +166,123 @@ std::string random_suffix(unsigned attempt) {
     s += CHARS[x % (sizeof CHARS - 1)];
   return s;
 }
+
+// A replacement's temporary and the directory it is in, held open so that every step (the
+// creation, the rename, the directory's sync) is made in that one directory.
+class posix_replacement : public file_replacement {
+ public:
+  // REQUIRES: dir_fd is open; the replacement closes it.
+  posix_replacement(int dir_fd, std::string target, std::optional<mode_t> mode, bool keep_existing,
+                    posix_calls calls)
+      : dir_fd_(dir_fd),
+        target_(std::move(target)),
+        mode_(mode),
+        keep_existing_(keep_existing),
+        calls_(std::move(calls)) {}
+  ~posix_replacement() override { end(); }
+
+  // Makes the temporary, under a name nothing has; false when it cannot. Created with 0666 so
+  // that a new file gets the umask (and any default ACL) as any newly created file would.
+  bool open_temporary() {
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+      std::string name = ".zolt-" + random_suffix(attempt) + ".tmp";
+      fd_ = ::openat(dir_fd_, name.c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+      if (fd_ >= 0) {
+        temporary_ = std::move(name);
+        return true;
+      }
+      if (errno != EEXIST) break;
+    }
+    end();
+    return false;
+  }
+
+  bool write(std::string_view bytes) override {
+    if (failed_) return false;
+    buffer_.append(bytes);
+    if (buffer_.size() >= FLUSH_SIZE) flush();
+    return !failed_;
+  }
+
+  bool commit() override {
+    if (failed_ || !flush()) return fail();
+    if (mode_ && ::fchmod(fd_, *mode_) != 0) return fail();
+    if ((calls_.sync_file ? calls_.sync_file(fd_) : ::fsync(fd_)) != 0) return fail();
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0) return fail();
+    // A signal that came meanwhile ends the process as soon as it is unblocked: the file
+    // stays as it was, and the temporary goes first.
+    if (cover_.signal_waiting()) return fail();
+    if (keep_existing_ ? !put_in_place_of_nothing()
+                       : ::renameat(dir_fd_, temporary_.c_str(), dir_fd_, target_.c_str()) != 0)
+      return fail();
+    temporary_gone_ = true;
+    // A file system that cannot sync a directory (EINVAL) has nothing more to do.
+    const bool synced = ::fsync(dir_fd_) == 0 || errno == EINVAL;
+    end();
+    return synced;
+  }
+
+  bool found_name_taken() const override { return name_taken_; }
+
+ private:
+  static constexpr std::size_t FLUSH_SIZE = 16384;
+
+  bool flush() {
+    if (!failed_ && !write_all(fd_, buffer_)) failed_ = true;
+    buffer_.clear();
+    return !failed_;
+  }
+  // Gives the temporary the name unless something has it, in one step either way: a rename
+  // that does not replace, or where the file system has none, a hard link. The temporary's
+  // own name is then removed; should that fail, it is only a second name of the new file.
+  bool put_in_place_of_nothing() {
+    const char* from = temporary_.c_str();
+    const char* to = target_.c_str();
+    if ((calls_.rename_no_replace ? calls_.rename_no_replace(dir_fd_, from, to)
+                                  : rename_no_replace(dir_fd_, from, to)) == 0)
+      return true;
+    if (errno == EINVAL || errno == ENOSYS) {
+      if (::linkat(dir_fd_, from, dir_fd_, to, 0) == 0) {
+        ::unlinkat(dir_fd_, from, 0);
+        return true;
+      }
+    }
+    name_taken_ = errno == EEXIST;
+    return false;
+  }
+  bool fail() {
+    failed_ = true;
+    end();
+    return false;
+  }
+  // Closes and removes the temporary unless it has become the file, closes the directory,
+  // and only then lets the signals held back act.
+  void end() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_gone_ && !temporary_.empty()) ::unlinkat(dir_fd_, temporary_.c_str(), 0);
+    temporary_gone_ = true;
+    if (dir_fd_ >= 0) ::close(dir_fd_);
+    dir_fd_ = -1;
+    cover_.end();
+  }
+
+  signal_cover cover_;  // first, so that it covers the temporary's whole life
+  int dir_fd_;
+  int fd_ = -1;
+  std::string temporary_;
+  std::string target_;  // the name within the directory
+  std::optional<mode_t> mode_;
+  bool keep_existing_;
+  posix_calls calls_;
+  std::string buffer_;
+  bool failed_ = false;
+  bool name_taken_ = false;
+  bool temporary_gone_ = false;  // removed, or renamed into the file
+};
 
 }  // namespace
 
@@ -203,37 +340,39 @@ std::unique_ptr<file_replacement> posix_file_system::replace(const std::string& 
   // and keeps the link; a rename over the link itself would turn it into a plain file.
   const std::optional<std::string> behind = file_behind_links(requested);
   if (!behind) return nullptr;
-  const std::string& name = *behind;
+  return begin(*behind, false);
+}
+
+std::unique_ptr<file_replacement> posix_file_system::create(const std::string& name) {
+  return begin(name, true);
+}
+
+std::unique_ptr<file_replacement> posix_file_system::begin(const std::string& name,
+                                                           bool keep_existing) {
   const std::size_t slash = name.rfind('/');
   const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
   if (base.empty()) return nullptr;
-  const std::string dir_prefix = slash == std::string::npos ? "" : name.substr(0, slash + 1);
   const std::string dir = slash == std::string::npos ? "."
                           : slash == 0               ? "/"
                                                      : name.substr(0, slash);
 
   // A file that may not be written is refused as opening it for writing would be; one that
-  // may be written hands its permission bits on to its replacement.
+  // may be written hands its permission bits on to its replacement. A new file's commit
+  // looks at nothing that has the name: it refuses it whatever it is.
   std::optional<mode_t> mode;
   struct stat st {};
-  if (::stat(name.c_str(), &st) == 0) {
+  if (!keep_existing && ::stat(name.c_str(), &st) == 0) {
     // A rename would put a plain file in place of a FIFO, a device or a directory.
     if (!S_ISREG(st.st_mode)) return nullptr;
     if (::access(name.c_str(), W_OK) != 0) return nullptr;
     mode = st.st_mode & 0777;
   }
 
-  // Created with 0666 so that a new file gets the umask (and any default ACL) as any
-  // newly created file would.
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    std::string temporary = dir_prefix + "." + base + "." + random_suffix(attempt);
-    const int fd = ::open(temporary.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd >= 0)
-      return std::make_unique<posix_replacement>(fd, std::move(temporary), name, dir, mode);
-    if (errno != EEXIST) return nullptr;
-  }
-  return nullptr;
+  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return nullptr;
+  auto replacement = std::make_unique<posix_replacement>(dir_fd, base, mode, keep_existing, calls_);
+  if (!replacement->open_temporary()) return nullptr;
+  return replacement;
 }
 
 std::vector<std::string> posix_file_system::list_files(

@@ -14,6 +14,7 @@ class persisting_replacement : public file_replacement {
     if (ok) persist_();
     return ok;
   }
+  bool found_name_taken() const override { return inner_->found_name_taken(); }
 
  private:
   std::unique_ptr<file_replacement> inner_;
@@ -23,7 +24,15 @@ class persisting_replacement : public file_replacement {
 }  // namespace
 
 std::unique_ptr<file_replacement> persisting_file_system::replace(const std::string& name) {
-  std::unique_ptr<file_replacement> r = inner_.replace(name);
+  return persisting(inner_.replace(name));
+}
+
+std::unique_ptr<file_replacement> persisting_file_system::create(const std::string& name) {
+  return persisting(inner_.create(name));
+}
+
+std::unique_ptr<file_replacement> persisting_file_system::persisting(
+    std::unique_ptr<file_replacement> r) {
   if (!r) return nullptr;
   return std::make_unique<persisting_replacement>(std::move(r), persist_);
 }

@@ -11,7 +11,7 @@
 
 namespace zolt::web {
 
-// The files of inner; after every committed replacement, persist() is called.
+// The files of inner; after every committed replacement or new file, persist() is called.
 class persisting_file_system : public file_system {
  public:
   persisting_file_system(file_system& inner, std::function<void()> persist)
@@ -22,12 +22,15 @@ class persisting_file_system : public file_system {
   }
   bool exists(const std::string& name) override { return inner_.exists(name); }
   std::unique_ptr<file_replacement> replace(const std::string& name) override;
+  std::unique_ptr<file_replacement> create(const std::string& name) override;
   std::vector<std::string> list_files(
       const std::function<bool(std::string_view)>& wanted) override {
     return inner_.list_files(wanted);
   }
 
  private:
+  std::unique_ptr<file_replacement> persisting(std::unique_ptr<file_replacement> r);
+
   file_system& inner_;
   std::function<void()> persist_;
 };

@@ -183,6 +183,37 @@ TEST(zolt_file_size_limit, a_save_over_the_limit_fails_and_keeps_the_old_file) {
     EXPECT_EQ(entry.path().filename(), "BIG.ZOL") << "left behind";
 }
 
+// A SIGTERM that comes while a save syncs (sent from a preloaded fsync): zolt gives the
+// terminal back and ends by the signal, with the old file as it was and no temporary.
+TEST(zolt_save, a_sigterm_while_the_save_syncs_leaves_the_old_file_and_no_temporary) {
+  scratch_directory files;
+  const std::string old_bytes = pattern_bytes("Old", {"0510", "0511", "0512"});
+  files.write("OLD.ZOL", old_bytes);
+  zolt_options o = running_zolt::in(files);
+  o.shell_before = std::string("export LD_PRELOAD='") + ZOLT_SIGNAL_IN_SYNC + "'";
+  running_zolt z(o);
+
+  ASSERT_TRUE(z.main_menu());
+  z.term.send("3");
+  ASSERT_TRUE(z.term.wait_for_text("Games of Zolt", WAIT));
+  z.term.send(left_click(4, 5));
+  ASSERT_TRUE(
+      z.term.wait_for([](const vterm_terminal& t) { return t.cell(5, 10).ch == U'*'; }, WAIT))
+      << z.term.screen_text();
+  ASSERT_TRUE(z.save_dialog());
+  z.term.send("OLD\r");
+  ASSERT_TRUE(z.term.wait_for_text("title: ", WAIT));
+  z.term.send("New\r");
+
+  const int status = z.wait_status();
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  z.expect_terminal_given_back();
+  EXPECT_EQ(files.read("OLD.ZOL"), old_bytes);
+  for (const auto& entry : std::filesystem::directory_iterator(files.path()))
+    EXPECT_EQ(entry.path().filename(), "OLD.ZOL") << "left behind";
+}
+
 // The state letter (R, S, T...) and the parent of each process, read from /proc.
 struct process_status {
   char state = '?';

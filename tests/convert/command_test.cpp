@@ -420,6 +420,51 @@ TEST_F(command_fixture, replaces_a_file_only_with_force_and_reports_a_failed_sav
   }
 }
 
+// Standard input that makes a file of its own the first time it is read, as another program
+// might while the input is slow.
+class input_that_makes_a_file : public std::streambuf {
+ public:
+  input_that_makes_a_file(memory_file_system& fs, std::string made, std::string text)
+      : fs_(fs), made_(std::move(made)), text_(std::move(text)) {}
+
+ protected:
+  int_type underflow() override {
+    if (read_) return traits_type::eof();
+    read_ = true;
+    fs_.files[made_] = "theirs";
+    setg(text_.data(), text_.data(), text_.data() + text_.size());
+    return traits_type::to_int_type(text_[0]);
+  }
+
+ private:
+  memory_file_system& fs_;
+  std::string made_, text_;
+  bool read_ = false;
+};
+
+TEST_F(command_fixture, a_file_made_while_the_input_is_read_is_replaced_only_with_force) {
+  for (const bool force : {false, true}) {
+    SCOPED_TRACE(force ? "--force" : "without --force");
+    fs.files.clear();
+    input_that_makes_a_file made(fs, "OUT.ZOL", GLIDER_RLE);
+    std::istream slow(&made);
+    err.str("");
+    command_io io{slow, out, err, fs,
+                  [this](const std::string& name) { return fs.files.contains(name); }};
+    std::vector<std::string> args = {"--from", "rle", "-", "OUT.ZOL"};
+    if (force) args.push_back("--force");
+    if (force) {
+      EXPECT_EQ(run_command(args, io), STATUS_OK) << err.str();
+      EXPECT_EQ(fs.files["OUT.ZOL"], zol('E', "Glider", GLIDER_CENTRED));
+    } else {
+      EXPECT_EQ(run_command(args, io), STATUS_BAD_INPUT);
+      EXPECT_EQ(err.str(), "zolt-convert: OUT.ZOL: already exists; --force replaces it\n");
+      EXPECT_EQ(fs.files["OUT.ZOL"], "theirs");
+    }
+    EXPECT_EQ(fs.files.size(), 1u) << "a temporary was left";
+  }
+}
+
 TEST_F(command_fixture, reads_standard_input_and_shows_names_safely) {
   fs.files.clear();
   EXPECT_EQ(run({"--from", "rle", "-", "G.ZOL"}, GLIDER_RLE), STATUS_OK);

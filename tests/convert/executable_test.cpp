@@ -114,7 +114,13 @@ TEST_F(executable_fixture, converts_standard_input_and_replaces_a_file_only_with
   r = run("G.ZOL glider.cells");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(slurp(dir / "glider.cells"), "!Name: Glider\n.O.\n..O\nOOO\n");
-  EXPECT_EQ(files(), (std::vector<std::string>{"G.ZOL", "LINK.ZOL", "glider.cells"}))
+
+  // The longest name a directory takes.
+  const std::string longest = std::string(251, 'g') + ".zol";
+  r = run("G.ZOL " + longest);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(dir / longest), made);
+  EXPECT_EQ(files(), (std::vector<std::string>{"G.ZOL", "LINK.ZOL", longest, "glider.cells"}))
       << "a temporary was left";
 }
 

@@ -9,8 +9,12 @@ namespace {
 
 class memory_replacement : public file_replacement {
  public:
-  memory_replacement(memory_file_system& fs, std::string name, std::string temporary)
-      : fs_(fs), name_(std::move(name)), temporary_(std::move(temporary)) {
+  memory_replacement(memory_file_system& fs, std::string name, std::string temporary,
+                     bool keep_existing)
+      : fs_(fs),
+        name_(std::move(name)),
+        temporary_(std::move(temporary)),
+        keep_existing_(keep_existing) {
     fs_.files[temporary_];
   }
   ~memory_replacement() override {
@@ -30,7 +34,8 @@ class memory_replacement : public file_replacement {
 
   bool commit() override {
     done_ = true;
-    if (failed_ || fs_.fail.commit_fails) {
+    name_taken_ = !failed_ && !fs_.fail.commit_fails && keep_existing_ && fs_.exists(name_);
+    if (failed_ || fs_.fail.commit_fails || name_taken_) {
       fs_.files.erase(temporary_);
       return false;
     }
@@ -39,9 +44,13 @@ class memory_replacement : public file_replacement {
     return true;
   }
 
+  bool found_name_taken() const override { return name_taken_; }
+
  private:
   memory_file_system& fs_;
   std::string name_, temporary_;
+  bool keep_existing_;
+  bool name_taken_ = false;
   bool failed_ = false;
   bool done_ = false;
 };
@@ -55,9 +64,18 @@ std::unique_ptr<std::istream> memory_file_system::open_for_reading(const std::st
 }
 
 std::unique_ptr<file_replacement> memory_file_system::replace(const std::string& name) {
+  return begin(name, false);
+}
+
+std::unique_ptr<file_replacement> memory_file_system::create(const std::string& name) {
+  return begin(name, true);
+}
+
+std::unique_ptr<file_replacement> memory_file_system::begin(const std::string& name,
+                                                            bool keep_existing) {
   if (fail.cannot_create) return nullptr;
   return std::make_unique<memory_replacement>(
-      *this, name, "." + name + "." + std::to_string(++temporaries_made_));
+      *this, name, ".zolt-" + std::to_string(++temporaries_made_) + ".tmp", keep_existing);
 }
 
 std::vector<std::string> memory_file_system::list_files(

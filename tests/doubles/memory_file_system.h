@@ -22,7 +22,7 @@ class memory_file_system : public file_system {
     std::set<std::string> unreadable = {};       // held, but may not be opened for reading
   };
 
-  // Name to contents. A replacement in progress shows here as its temporary, ".<name>.<n>",
+  // Name to contents. A replacement in progress shows here as its temporary, ".zolt-<n>.tmp",
   // which is removed or renamed when the replacement ends.
   std::map<std::string, std::string> files;
   faults fail;
@@ -31,10 +31,14 @@ class memory_file_system : public file_system {
   bool exists(const std::string& name) override { return files.count(name) != 0; }
   // REQUIRES: the replacement ends before this file system does.
   std::unique_ptr<file_replacement> replace(const std::string& name) override;
+  // Its commit refuses a name that is held by then, as the real one does.
+  std::unique_ptr<file_replacement> create(const std::string& name) override;
   // Every file held counts as a regular one.
   std::vector<std::string> list_files(const std::function<bool(std::string_view)>& wanted) override;
 
  private:
+  std::unique_ptr<file_replacement> begin(const std::string& name, bool keep_existing);
+
   int temporaries_made_ = 0;
 };
 

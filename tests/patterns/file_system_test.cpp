@@ -15,6 +15,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -83,8 +84,9 @@ TEST_F(file_system_fixture, a_replacement_keeps_the_old_file_until_it_commits) {
   const std::set<std::string> during = entries();
   ASSERT_EQ(during.size(), 2u);
   const std::string temporary = *during.begin();  // '.' sorts before 'O'
-  EXPECT_EQ(temporary.rfind(".OLD.ZOL.", 0), 0u) << temporary;
-  EXPECT_EQ(temporary.size(), std::string(".OLD.ZOL.").size() + 6);
+  // Hidden, not a pattern name, and short whatever the file's name.
+  EXPECT_TRUE(std::regex_match(temporary, std::regex(R"(\.zolt-[A-Za-z0-9]{6}\.tmp)")))
+      << temporary;
 
   EXPECT_TRUE(r->commit());
   EXPECT_EQ(contents("OLD.ZOL"), "new " + std::string(40000, 'x'));
@@ -199,6 +201,163 @@ TEST_F(file_system_fixture, saves_through_links_and_under_long_names) {
   EXPECT_EQ(contents(longest), "long");
   EXPECT_EQ(entries(), (std::set<std::string>{"LINK.ZOL", "real", "DANGLING.ZOL", "LOOP1.ZOL",
                                               "LOOP2.ZOL", longest}));
+}
+
+TEST_F(file_system_fixture, every_name_the_directory_takes_can_be_saved) {
+  // The temporary's name does not grow with the file's, so the longest names save too.
+  for (const std::size_t length : {1, 16, 200, 247, 248, 251, 254, 255}) {
+    SCOPED_TRACE(length);
+    std::string name(length, 'N');
+    if (length > 4) name.replace(length - 4, 4, ".ZOL");
+    auto made = files.create(name);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->write("first") && made->commit());
+    auto replaced = files.replace(name);
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_TRUE(replaced->write("second") && replaced->commit());
+    EXPECT_EQ(contents(name), "second");
+    EXPECT_EQ(entries(), std::set<std::string>{name});
+    fsys::remove(name);
+  }
+  // One byte more than a name may have fails cleanly.
+  const std::string too_long(256, 'N');
+  const auto saved = [](std::unique_ptr<file_replacement> r) {
+    return r && r->write("x") && r->commit();
+  };
+  EXPECT_FALSE(saved(files.replace(too_long)));
+  EXPECT_FALSE(saved(files.create(too_long)));
+  EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(file_system_fixture, a_new_file_never_takes_the_place_of_one_made_meanwhile) {
+  // The real renameat2, and the hard link taken where it lacks RENAME_NOREPLACE (EINVAL from
+  // the file system, ENOSYS from an old C library).
+  struct row {
+    const char* how;
+    int rename_errno;  // 0: the real call
+  };
+  for (const row& r :
+       {row{"renameat2", 0}, row{"link, EINVAL", EINVAL}, row{"link, ENOSYS", ENOSYS}}) {
+    SCOPED_TRACE(r.how);
+    int renames_asked = 0;
+    posix_calls calls;
+    if (r.rename_errno != 0)
+      calls.rename_no_replace = [&](int, const char*, const char*) {
+        ++renames_asked;
+        errno = r.rename_errno;
+        return -1;
+      };
+    posix_file_system disk(calls);
+    const auto begun = [&](const std::string& name) {
+      auto f = disk.create(name);
+      EXPECT_NE(f, nullptr);
+      EXPECT_TRUE(f && f->write("new"));
+      return f;
+    };
+
+    auto fresh = begun("NEW.ZOL");
+    EXPECT_TRUE(fresh->commit());
+    EXPECT_FALSE(fresh->found_name_taken());
+    EXPECT_EQ(contents("NEW.ZOL"), "new");
+
+    // A file, and a link to nowhere, made while the new file was written: both stay.
+    auto late = begun("LATE.ZOL");
+    put("LATE.ZOL", "theirs");
+    EXPECT_FALSE(late->commit());
+    EXPECT_TRUE(late->found_name_taken());
+    EXPECT_EQ(contents("LATE.ZOL"), "theirs");
+    auto linked = begun("LINK.ZOL");
+    fsys::create_symlink("GONE.ZOL", "LINK.ZOL");
+    EXPECT_FALSE(linked->commit());
+    EXPECT_TRUE(linked->found_name_taken());
+    EXPECT_TRUE(fsys::is_symlink("LINK.ZOL"));
+
+    EXPECT_EQ(entries(), (std::set<std::string>{"NEW.ZOL", "LATE.ZOL", "LINK.ZOL"}));
+    EXPECT_EQ(renames_asked, r.rename_errno != 0 ? 3 : 0);
+    for (const char* name : {"NEW.ZOL", "LATE.ZOL", "LINK.ZOL"})
+      fsys::remove(name);
+  }
+
+  // Any other failure of the rename is no taken name, and leaves no temporary.
+  posix_file_system refusing(posix_calls{.rename_no_replace = [](int, const char*, const char*) {
+    errno = EACCES;
+    return -1;
+  }});
+  auto r = refusing.create("NEW.ZOL");
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(r->write("new"));
+  EXPECT_FALSE(r->commit());
+  EXPECT_FALSE(r->found_name_taken());
+  EXPECT_TRUE(entries().empty());
+}
+
+// As zolt's handlers do: the signal is taken, then ends the process by its default action.
+extern "C" void reraise(int sig) {
+  ::raise(sig);
+}
+
+// A signal from outside while a save syncs, in a child that saves as zolt does: one that
+// would end the process ends it all the same, but only once the temporary is gone and the
+// file is as it was. One that is ignored, or that the program blocks itself, lets the save
+// go on.
+TEST_F(file_system_fixture, a_signal_during_a_save_leaves_the_file_and_no_temporary) {
+  enum class taken { by_default, by_a_handler, ignored, blocked };
+  struct row {
+    const char* name;
+    int sig;
+    taken how;
+  };
+  const row rows[] = {
+      {"SIGTERM", SIGTERM, taken::by_default},
+      {"SIGINT caught", SIGINT, taken::by_a_handler},
+      {"SIGHUP caught", SIGHUP, taken::by_a_handler},
+      {"a real-time signal", SIGRTMIN + 2, taken::by_default},
+      {"SIGHUP ignored, as under nohup", SIGHUP, taken::ignored},
+      {"SIGTERM blocked already", SIGTERM, taken::blocked},
+  };
+  scripted_device dev;
+  console con(dev);
+  con.mode = display_mode::from_probe(1);
+  colony col(con);
+  col.toggle_cell(20, 40);
+  const std::string old_bytes = "E" + std::string(37, ' ') + "old" + "1839";
+  const std::string new_bytes = "E" + std::string(37, ' ') + "new" + "1839";
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    put("OLD.ZOL", old_bytes);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      struct sigaction action {};
+      action.sa_handler = r.how == taken::by_a_handler ? reraise
+                          : r.how == taken::ignored    ? SIG_IGN
+                                                       : SIG_DFL;
+      action.sa_flags = SA_RESETHAND | SA_NODEFER;
+      sigemptyset(&action.sa_mask);
+      ::sigaction(r.sig, &action, nullptr);
+      sigset_t only;
+      sigemptyset(&only);
+      sigaddset(&only, r.sig);
+      ::pthread_sigmask(r.how == taken::blocked ? SIG_BLOCK : SIG_UNBLOCK, &only, nullptr);
+      posix_file_system slow(posix_calls{.sync_file = [&](int fd) {
+        ::kill(::getpid(), r.sig);
+        return ::fsync(fd);
+      }});
+      ::_exit(write_pattern(slow.replace("OLD.ZOL"), col, 1, "new") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (r.how == taken::by_default || r.how == taken::by_a_handler) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+      EXPECT_EQ(WTERMSIG(status), r.sig);
+      EXPECT_EQ(contents("OLD.ZOL"), old_bytes);
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_EQ(contents("OLD.ZOL"), new_bytes);
+    }
+    EXPECT_EQ(entries(), std::set<std::string>{"OLD.ZOL"});
+  }
 }
 
 TEST_F(file_system_fixture, only_regular_files_are_replaced) {
