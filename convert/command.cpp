@@ -77,13 +77,33 @@ std::string_view without_gz(std::string_view file) {
   return file;
 }
 
-std::optional<format> format_of_file(std::string_view file) {
+// A file's ending, lower case, after the last dot of its base name (and before ".gz"); empty
+// when it has none.
+std::string ending_of(std::string_view file) {
   file = without_gz(file);
   const std::size_t dot = file.rfind('.');
   const std::size_t slash = file.rfind('/');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
-    return std::nullopt;
-  return format_named(file.substr(dot + 1));
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return "";
+  return lower(file.substr(dot + 1));
+}
+
+std::optional<format> format_of_file(std::string_view file) {
+  const std::string ending = ending_of(file);
+  if (ending.empty()) return std::nullopt;
+  return format_named(ending);
+}
+
+// Why an existing INPUT whose ending names no format read is refused: the formats that are,
+// and for the two other formats of Golly's collection, that they are not among them.
+std::string unknown_format(std::string_view file) {
+  const std::string ending = ending_of(file);
+  const std::string reads =
+      "zolt-convert reads RLE (.rle), plaintext (.cells), Life 1.05 and 1.06 (.lif, .life) and "
+      "ZOLT pattern files (.zol), gzip-compressed or not; --from names the format of a file "
+      "with another ending";
+  if (ending == "mc") return "Golly's macrocell format (.mc) is not read; " + reads;
+  if (ending == "mcl") return "MCell's format (.mcl) is not read; " + reads;
+  return "cannot tell its format from its ending; " + reads;
 }
 
 struct options {
@@ -266,7 +286,8 @@ int run_conversion(const options& o, command_io& io) {
   const std::string& output = o.operands[1];
 
   if (input == "-" && !o.from) throw usage_error{"standard input needs --from FORMAT"};
-  const format from = o.from ? *o.from : format_for(input, "INPUT", "--from");
+  // An INPUT's unknown ending is a fault of the file, told once it is found to exist.
+  const std::optional<format> from = o.from ? o.from : format_of_file(input);
   const bool to_stdout = output == "-";
   if (to_stdout && !o.to) throw usage_error{"standard output needs --to FORMAT"};
   const format to = o.to ? *o.to : format_for(output, "OUTPUT", "--to");
@@ -285,20 +306,30 @@ int run_conversion(const options& o, command_io& io) {
   screen_position top_left;
   try {
     const std::string bytes = read_input(input, io);
-    switch (from) {
-      case format::rle:
-        pattern = read_rle(bytes);
-        break;
-      case format::cells:
-        pattern = read_cells(bytes);
-        break;
-      case format::life:
-        pattern = read_life(bytes);
-        break;
-      case format::zol:
-        pattern = read_zol(bytes).pattern;
-        break;
+    if (!from) throw input_error(0, unknown_format(input));
+    try {
+      switch (*from) {
+        case format::rle:
+          pattern = read_rle(bytes);
+          break;
+        case format::cells:
+          pattern = read_cells(bytes);
+          break;
+        case format::life:
+          pattern = read_life(bytes);
+          break;
+        case format::zol:
+          pattern = read_zol(bytes).pattern;
+          break;
+      }
+    } catch (const pattern_too_large& e) {
+      if (to != format::zol) throw;
+      throw input_error(0, no_room(e.rows, e.columns, lines));
     }
+    // An empty pattern is told apart from one misread: nothing else would show it.
+    if (pattern.cells.empty())
+      pattern.warnings.push_back({0, bytes.empty() ? "the file is empty: no live cells"
+                                                   : "the pattern has no live cells"});
     // An RLE that zolt-convert made says where the pattern stood.
     const bool placed = from != format::zol && pattern.place;
     const screen_place place = placed ? *pattern.place : screen_place{};
@@ -307,14 +338,16 @@ int run_conversion(const options& o, command_io& io) {
     if (to == format::zol) {
       std::optional<screen_position> at = o.at;
       if (!at && placed && place.lines == lines) {
-        try {
-          const screen_position there{place.row, place.column};
-          check_at(there, lines);
-          at = place_pattern(pattern, lines, there);
-        } catch (const usage_error&) {
+        // The recorded place may lie in the hidden margins, where a pattern file keeps it.
+        const screen_position there{place.row, place.column};
+        if (!in_world(there, lines)) {
           pattern.warnings.push_back({0, "the place it records is off the screen; centred"});
-        } catch (const input_error&) {
-          pattern.warnings.push_back({0, "it does not fit where it records; centred"});
+        } else {
+          try {
+            at = place_pattern(pattern, lines, there);
+          } catch (const input_error&) {
+            pattern.warnings.push_back({0, "it does not fit where it records; centred"});
+          }
         }
       }
       top_left = place_pattern(pattern, lines, at);

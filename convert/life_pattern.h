@@ -61,18 +61,32 @@ struct input_error : std::runtime_error {
   int line;
 };
 
+// "R rows by C columns", each in the singular when it is 1: how messages give a size.
+std::string size_text(long long rows, long long columns);
+
+// A pattern whose live cells take a box larger than a reader takes (1,000,000 either way),
+// with its size, so that a message can set it against the room there is.
+struct pattern_too_large : input_error {
+  pattern_too_large(long long box_rows, long long box_columns);
+  long long rows, columns;
+};
+
 // Each reader takes the whole file and throws input_error on anything it cannot take as
 // the format says, rather than guessing, and on a rule other than Conway's Life, which it
 // names. What Golly reads the same way is taken: a header smaller than the cells (with a
-// warning), an RLE whose final '!' the file's end replaces.
+// warning), an RLE whose final '!' the file's end replaces, a blank after a run count that
+// cancels it (with a warning), and LF, CR LF or CR alone as line ends. A cell stays where
+// its counts or coordinates put it, however far: a box too large is refused with
+// pattern_too_large, never cut or squeezed. Memory grows with the live cells, not with
+// blank lines, comments or dead cells.
 life_pattern read_rle(std::string_view text);
 life_pattern read_cells(std::string_view text);
 // Life 1.05 or 1.06, as the first line says.
 life_pattern read_life(std::string_view text);
 
 // Whether the rule, without its topology suffix, is Conway's Life in one of the notations
-// in use: B3/S23 with B and S in any case and order, with or without the slash; the S/B
-// form 23/3; or the name Life or Conway's Life.
+// in use: B3/S23 with B and S in any case and order, a slash, a hyphen or nothing between
+// them; the S/B form 23/3; or the name Life or Conway's Life.
 bool is_conway(std::string_view rule);
 
 // Each writer gives a whole file ending in a line end. Control characters in the name are

@@ -7,14 +7,21 @@
 #include "console/printable.h"
 #include "convert/ascii.h"
 #include "convert/life_pattern.h"
+#include "convert/text_lines.h"
 
 namespace zolt::convert {
 namespace {
 
-// Far beyond any screen, and small enough that sums of positions never overflow.
-constexpr int MAX_SIDE = 1'000'000;
+// The largest box of live cells taken, either way: far beyond any screen, and small enough
+// that a cell's place in it fits an int.
+constexpr long long MAX_SIDE = 1'000'000;
 // Keeps a few bytes of runs from asking for gigabytes of cells.
 constexpr std::size_t MAX_CELLS = 4'000'000;
+// Run counts and coordinates are read as far as Golly reads them, in an int; a position
+// summed from them stays far inside 64 bits.
+constexpr long long MAX_NUMBER = 2'147'483'647;
+// Where a header's size stops counting: beyond any position the cells can reach.
+constexpr long long SATURATED = 100'000'000'000'000'000;
 // RLE lines are kept to 70 characters, as the format asks of writers.
 constexpr std::size_t RLE_LINE_WIDTH = 70;
 
@@ -39,21 +46,6 @@ std::string_view trim(std::string_view s) {
   return trim_left(trim_right(s));
 }
 
-// The lines of a file without their line ends (LF or CR LF); a last line without a line
-// end counts, an empty file has none.
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
 // A character as a message shows it: itself in quotes when printable, else its code.
 std::string quoted(char c) {
   const auto u = static_cast<unsigned char>(c);
@@ -68,18 +60,28 @@ std::string quoted(std::string_view text) {
 }
 
 // Reads a whole number at the front of s, moving past it; false when none stands there.
-bool take_number(std::string_view& s, int& value, int line, bool allow_sign) {
+// One past MAX_NUMBER is refused, unless saturate, which stops it at SATURATED instead.
+bool take_number(std::string_view& s, long long& value, int line, bool allow_sign,
+                 bool saturate = false) {
   bool negative = false;
   std::size_t i = 0;
   if (allow_sign && i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
   if (i >= s.size() || !is_digit(s[i])) return false;
   long long v = 0;
   for (; i < s.size() && is_digit(s[i]); ++i) {
-    v = v * 10 + (s[i] - '0');
-    if (v > MAX_SIDE) throw input_error(line, "number too large (the limit is 1000000)");
+    if (v < SATURATED) v = std::min(v * 10 + (s[i] - '0'), SATURATED);
+    if (!saturate && v > MAX_NUMBER)
+      throw input_error(line, "number too large (the limit is " + std::to_string(MAX_NUMBER) + ")");
   }
   s.remove_prefix(i);
-  value = static_cast<int>(negative ? -v : v);
+  value = negative ? -v : v;
+  return true;
+}
+
+bool take_number(std::string_view& s, int& value, int line) {
+  long long v = 0;
+  if (!take_number(s, v, line, false)) return false;
+  value = static_cast<int>(v);
   return true;
 }
 
@@ -122,12 +124,12 @@ void read_rule(std::string_view field, int line, life_pattern& p) {
              .line = line};
   std::string_view s = t.text;
   const auto number = [&](int& value) {
-    if (!take_number(s, value, line, false)) return false;
+    if (!take_number(s, value, line)) return false;
     // A torus may be shifted (T30+7,20), a Klein bottle twisted (K40*,20).
     if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
       s.remove_prefix(1);
       int shift = 0;
-      if (!take_number(s, shift, line, false)) return false;
+      if (!take_number(s, shift, line)) return false;
     }
     if (!s.empty() && s.front() == '*') s.remove_prefix(1);
     return true;
@@ -149,16 +151,18 @@ void read_rule(std::string_view field, int line, life_pattern& p) {
 }
 
 // "x = W, y = H" with an optional ", rule = R"; blanks anywhere between the parts. The size
-// is the author's and only checked against the cells.
-void read_rle_header(std::string_view line, int number, life_pattern& p) {
+// is the author's and only checked against the cells, so that it has no limit of its own:
+// a pattern too large for ZOLT is refused for its cells, or for its rule.
+void read_rle_header(std::string_view line, int number, long long& rows, long long& columns,
+                     life_pattern& p) {
   const auto fail = [&] {
     throw input_error(
         number, "expected the header line 'x = WIDTH, y = HEIGHT', found " + quoted(trim(line)));
   };
   std::string_view s = line;
-  if (!take_symbol(s, "x") || !take_symbol(s, "=") || !take_number(s, p.columns, number, false) ||
-      !take_symbol(s, ",") || !take_symbol(s, "y") || !take_symbol(s, "=") ||
-      !take_number(s, p.rows, number, false))
+  if (!take_symbol(s, "x") || !take_symbol(s, "=") ||
+      !take_number(s, columns, number, false, true) || !take_symbol(s, ",") ||
+      !take_symbol(s, "y") || !take_symbol(s, "=") || !take_number(s, rows, number, false, true))
     fail();
   s = trim(s);
   if (s.empty()) return;
@@ -191,28 +195,80 @@ std::string one_line(std::string_view name) {
   return out;
 }
 
-// Sorts the cells into row-major order, drops repeats and sets the box to fit them, its
-// top-left cell at (0, 0).
-void fit_box(life_pattern& p) {
-  std::sort(p.cells.begin(), p.cells.end());
-  p.cells.erase(std::unique(p.cells.begin(), p.cells.end()), p.cells.end());
-  if (p.cells.empty()) {
+// The live cells a reader finds, at 64-bit positions so that no run count or coordinate
+// moves one, and the box that fits them. Each cell is kept relative to the first one found,
+// which fits an int while the box stays within MAX_SIDE; past that the cells are let go and
+// only the box is followed, for the message.
+class cell_collector {
+ public:
+  // Live cells at (row, column) and the length - 1 cells to its right.
+  void add(long long row, long long column, int line, long long length = 1) {
+    const long long last = column + length - 1;
+    if (!any_) {
+      any_ = true;
+      first_row_ = top_ = bottom_ = row;
+      first_column_ = left_ = column;
+      right_ = last;
+    } else {
+      top_ = std::min(top_, row);
+      bottom_ = std::max(bottom_, row);
+      left_ = std::min(left_, column);
+      right_ = std::max(right_, last);
+    }
+    if (too_large()) {
+      std::vector<cell_position>().swap(cells_);
+      return;
+    }
+    if (cells_.size() + static_cast<std::size_t>(length) > MAX_CELLS)
+      throw input_error(line, "more than " + std::to_string(MAX_CELLS) + " live cells");
+    for (long long k = 0; k < length; ++k)
+      cells_.push_back(
+          {static_cast<int>(row - first_row_), static_cast<int>(column + k - first_column_)});
+  }
+  bool empty() const { return !any_; }
+  long long bottom() const { return bottom_; }
+
+  // Gives p the cells in row-major order, each once, and the box that fits them, its
+  // top-left cell at (0, 0). Throws pattern_too_large for a box larger than MAX_SIDE.
+  void finish(life_pattern& p) {
+    p.cells.clear();
     p.rows = p.columns = 0;
-    return;
+    if (!any_) return;
+    if (too_large()) throw pattern_too_large(bottom_ - top_ + 1, right_ - left_ + 1);
+    const int down = static_cast<int>(first_row_ - top_);
+    const int across = static_cast<int>(first_column_ - left_);
+    for (cell_position& c : cells_)
+      c = {c.row + down, c.column + across};
+    std::sort(cells_.begin(), cells_.end());
+    cells_.erase(std::unique(cells_.begin(), cells_.end()), cells_.end());
+    p.cells = std::move(cells_);
+    p.rows = static_cast<int>(bottom_ - top_ + 1);
+    p.columns = static_cast<int>(right_ - left_ + 1);
   }
-  int top = p.cells.front().row, bottom = p.cells.back().row;
-  int left = p.cells.front().column, right = left;
-  for (const cell_position& c : p.cells) {
-    left = std::min(left, c.column);
-    right = std::max(right, c.column);
-  }
-  for (cell_position& c : p.cells)
-    c = {c.row - top, c.column - left};
-  p.rows = bottom - top + 1;
-  p.columns = right - left + 1;
-}
+
+ private:
+  bool too_large() const { return bottom_ - top_ >= MAX_SIDE || right_ - left_ >= MAX_SIDE; }
+
+  bool any_ = false;
+  long long first_row_ = 0, first_column_ = 0;
+  long long top_ = 0, bottom_ = 0, left_ = 0, right_ = 0;
+  std::vector<cell_position> cells_;
+};
 
 }  // namespace
+
+std::string size_text(long long rows, long long columns) {
+  const auto plural = [](long long n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+  };
+  return plural(rows, "row") + " by " + plural(columns, "column");
+}
+
+pattern_too_large::pattern_too_large(long long box_rows, long long box_columns)
+    : input_error(0, "the pattern is " + size_text(box_rows, box_columns) +
+                         "; zolt-convert takes at most " + size_text(MAX_SIDE, MAX_SIDE)),
+      rows(box_rows),
+      columns(box_columns) {}
 
 bool is_conway(std::string_view rule) {
   const std::string r = lower(trim(rule));
@@ -220,9 +276,9 @@ bool is_conway(std::string_view rule) {
   std::string_view s = r;
   std::string birth, survival;
   if (r.find_first_of("bs") != std::string::npos) {
-    // B and S, each once, in either order, with an optional slash between them.
+    // B and S, each once, in either order, with an optional slash or hyphen between them.
     for (int part = 0; part < 2; ++part) {
-      if (part == 1 && !s.empty() && s.front() == '/') s.remove_prefix(1);
+      if (part == 1 && !s.empty() && (s.front() == '/' || s.front() == '-')) s.remove_prefix(1);
       if (s.empty()) return false;
       const char letter = s.front();
       s.remove_prefix(1);
@@ -242,57 +298,69 @@ bool is_conway(std::string_view rule) {
 
 life_pattern read_rle(std::string_view text) {
   life_pattern p;
-  const std::vector<std::string_view> lines = split_lines(text);
-  std::size_t i = 0;
+  line_reader lines(text);
+  std::string_view line;
   // Comment lines and blank lines up to the header: the name, a rule, and the place
   // zolt-convert wrote.
-  for (; i < lines.size(); ++i) {
-    const std::string_view line = trim_left(lines[i]);
-    if (line.empty()) continue;
-    if (line.front() != '#') break;
-    if (line.starts_with("#N") && p.name.empty()) p.name = trim_left(line.substr(2));
-    if (line.starts_with("#r")) read_rule(line.substr(2), static_cast<int>(i + 1), p);
-    if (const auto place = read_place(line)) p.place = place;
+  bool header_found = false;
+  while (!header_found && lines.next(line)) {
+    const std::string_view l = trim_left(line);
+    if (l.empty()) continue;
+    if (l.front() != '#') {
+      header_found = true;
+      break;
+    }
+    if (l.starts_with("#N") && p.name.empty()) p.name = trim_left(l.substr(2));
+    if (l.starts_with("#r")) read_rule(l.substr(2), lines.number(), p);
+    if (const auto place = read_place(l)) p.place = place;
   }
-  if (i == lines.size())
+  if (!header_found)
     throw input_error(0, "no header line 'x = WIDTH, y = HEIGHT': not an RLE file");
-  const int header_line = static_cast<int>(i + 1);
-  read_rle_header(lines[i], header_line, p);
-  const int header_rows = p.rows, header_columns = p.columns;
+  const int header_line = lines.number();
+  long long header_rows = 0, header_columns = 0;
+  read_rle_header(line, header_line, header_rows, header_columns, p);
 
-  int row = 0, column = 0, widest = 0;
-  int count = -1;  // the run count being read, -1 when none
-  bool data_started = false, ended = false;
-  for (++i; i < lines.size() && !ended; ++i) {
-    const int number = static_cast<int>(i + 1);
-    const std::string_view line = lines[i];
+  cell_collector cells;
+  long long row = 0, column = 0, widest = 0;
+  long long count = -1;  // the run count being read, -1 when none
+  bool data_started = false, ended = false, count_dropped = false;
+  while (!ended && lines.next(line)) {
+    const int number = lines.number();
     if (!data_started && trim_left(line).starts_with("#")) continue;
     for (const char c : line) {
       if (is_digit(c)) {
-        count = std::max(count, 0) * 10 + (c - '0');
-        if (count > MAX_SIDE) throw input_error(number, "run count too large");
+        count = std::max(count, 0LL) * 10 + (c - '0');
+        if (count > MAX_NUMBER)
+          throw input_error(
+              number, "run count too large (the limit is " + std::to_string(MAX_NUMBER) + ")");
         data_started = true;
         continue;
       }
-      if (is_blank(c)) continue;  // blanks may stand anywhere in the data
+      if (is_blank(c)) {
+        // Blanks may stand anywhere in the data, but one after a run count ends it unused,
+        // as Golly reads it: "3 o" is one cell. A line end does not.
+        if (count >= 0 && !count_dropped) {
+          p.warnings.push_back({number, "a blank after the run count " + std::to_string(count) +
+                                            " cancels it, as in Golly"});
+          count_dropped = true;
+        }
+        count = -1;
+        continue;
+      }
       data_started = true;
       if (count == 0) throw input_error(number, "run count 0 before " + quoted(c));
-      const int run = count < 0 ? 1 : count;
+      const long long run = count < 0 ? 1 : count;
       switch (c) {
         case 'b':
         case 'o':
-          if (column + run > MAX_SIDE) throw input_error(number, "row too long");
           if (c == 'o') {
-            if (p.cells.size() + static_cast<std::size_t>(run) > MAX_CELLS)
-              throw input_error(number, "more than 4000000 live cells");
-            for (int k = 0; k < run; ++k)
-              p.cells.push_back({row, column + k});
+            cells.add(row, column, number, run);
             widest = std::max(widest, column + run);
           }
           column += run;
           break;
         case '$':
-          row = std::min(row + run, MAX_SIDE);
+          row += run;
           column = 0;
           break;
         case '!':
@@ -308,57 +376,56 @@ life_pattern read_rle(std::string_view text) {
     }
   }
   // The file's end stands for a missing '!', as it does for Golly.
-  if (!ended && count >= 0)
-    throw input_error(static_cast<int>(lines.size()), "the file ends inside a run count");
-  const int used_rows = p.cells.empty() ? 0 : p.cells.back().row + 1;
+  if (!ended && count >= 0) throw input_error(lines.number(), "the file ends inside a run count");
+  const long long used_rows = cells.empty() ? 0 : cells.bottom() + 1;
   if (used_rows > header_rows || widest > header_columns)
     p.warnings.push_back(
         {header_line, "the cells take " + std::to_string(widest) + " x " +
                           std::to_string(used_rows) + ", more than the header's x = " +
                           std::to_string(header_columns) + ", y = " + std::to_string(header_rows)});
-  fit_box(p);
+  cells.finish(p);
   return p;
 }
 
 life_pattern read_cells(std::string_view text) {
   life_pattern p;
-  const std::vector<std::string_view> lines = split_lines(text);
-  int row = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
+  cell_collector cells;
+  line_reader lines(text);
+  std::string_view line;
+  long long row = 0;
+  while (lines.next(line)) {
     if (line.starts_with("!")) {
       if (line.starts_with("!Name:") && p.name.empty()) p.name = trim_left(line.substr(6));
       continue;
     }
-    const std::string_view cells = trim_right(line);
-    if (cells.size() > static_cast<std::size_t>(MAX_SIDE))
-      throw input_error(static_cast<int>(i + 1), "row too long");
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-      if (cells[c] == 'O' || cells[c] == '*') {
-        p.cells.push_back({row, static_cast<int>(c)});
-      } else if (cells[c] != '.' && cells[c] != ' ') {
+    const std::string_view row_text = trim_right(line);
+    for (std::size_t c = 0; c < row_text.size(); ++c) {
+      if (row_text[c] == 'O' || row_text[c] == '*') {
+        cells.add(row, static_cast<long long>(c), lines.number());
+      } else if (row_text[c] != '.' && row_text[c] != ' ') {
         // A blank is a dead cell too, as other Life programs read it.
-        throw input_error(static_cast<int>(i + 1),
-                          "unexpected " + quoted(cells[c]) +
+        throw input_error(lines.number(),
+                          "unexpected " + quoted(row_text[c]) +
                               " in a row (rows hold '.' for a dead cell, 'O' or '*' for a live "
                               "one)");
       }
     }
     ++row;
   }
-  fit_box(p);
+  cells.finish(p);
   return p;
 }
 
 namespace {
 
-life_pattern read_life105(const std::vector<std::string_view>& lines) {
-  life_pattern p;
+// The lines after "#Life 1.05".
+void read_life105(line_reader& lines, life_pattern& p, cell_collector& cells) {
   bool described = false;
-  int top = 0, left = 0, row = 0;  // the block's top-left cell and the row within it
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const int number = static_cast<int>(i + 1);
-    const std::string_view line = trim_right(lines[i]);
+  long long top = 0, left = 0, row = 0;  // the block's top-left cell and the row within it
+  std::string_view text;
+  while (lines.next(text)) {
+    const int number = lines.number();
+    const std::string_view line = trim_right(text);
     if (line.starts_with("#")) {
       if (line.starts_with("#D")) {
         if (!described) p.name = trim_left(line.substr(2));
@@ -382,7 +449,7 @@ life_pattern read_life105(const std::vector<std::string_view>& lines) {
     }
     for (std::size_t c = 0; c < line.size(); ++c) {
       if (line[c] == '*') {
-        p.cells.push_back({top + row, left + static_cast<int>(c)});
+        cells.add(top + row, left + static_cast<long long>(c), number);
       } else if (line[c] != '.') {
         throw input_error(number, "unexpected " + quoted(line[c]) +
                                       " in a row (rows hold '.' for a dead cell, '*' for a live "
@@ -391,16 +458,16 @@ life_pattern read_life105(const std::vector<std::string_view>& lines) {
     }
     ++row;
   }
-  return p;
 }
 
-life_pattern read_life106(const std::vector<std::string_view>& lines) {
-  life_pattern p;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const int number = static_cast<int>(i + 1);
-    std::string_view s = trim(lines[i]);
+// The lines after "#Life 1.06".
+void read_life106(line_reader& lines, cell_collector& cells) {
+  std::string_view line;
+  while (lines.next(line)) {
+    const int number = lines.number();
+    std::string_view s = trim(line);
     if (s.empty() || s.front() == '#') continue;
-    int x = 0, y = 0;
+    long long x = 0, y = 0;
     bool whole = take_number(s, x, number, true) && !s.empty() && is_blank(s.front());
     if (whole) {
       s = trim_left(s);
@@ -408,22 +475,23 @@ life_pattern read_life106(const std::vector<std::string_view>& lines) {
     }
     if (!whole)
       throw input_error(
-          number, "expected a cell as 'X Y' (two whole numbers), found " + quoted(trim(lines[i])));
-    p.cells.push_back({y, x});
+          number, "expected a cell as 'X Y' (two whole numbers), found " + quoted(trim(line)));
+    cells.add(y, x, number);
   }
-  return p;
 }
 
 }  // namespace
 
 life_pattern read_life(std::string_view text) {
-  const std::vector<std::string_view> lines = split_lines(text);
-  const std::string_view first = lines.empty() ? std::string_view() : trim(lines[0]);
+  line_reader lines(text);
+  std::string_view line;
+  const std::string_view first = lines.next(line) ? trim(line) : std::string_view();
   life_pattern p;
+  cell_collector cells;
   if (first == "#Life 1.05") {
-    p = read_life105(lines);
+    read_life105(lines, p, cells);
   } else if (first == "#Life 1.06") {
-    p = read_life106(lines);
+    read_life106(lines, cells);
   } else if (first.starts_with("#Life")) {
     throw input_error(1,
                       quoted(first) + " is neither Life 1.05 nor Life 1.06, the Life formats read");
@@ -431,7 +499,7 @@ life_pattern read_life(std::string_view text) {
     throw input_error(1,
                       "not a Life file: it must begin with the line '#Life 1.05' or '#Life 1.06'");
   }
-  fit_box(p);
+  cells.finish(p);
   return p;
 }
 

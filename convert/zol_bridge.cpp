@@ -11,22 +11,11 @@
 #include "colony/colony.h"
 #include "console/console.h"
 #include "console/printable.h"
+#include "convert/text_lines.h"
 #include "patterns/pattern_format.h"
 
 namespace zolt::convert {
 namespace {
-
-std::string plural(int n, const char* word) {
-  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
-}
-
-std::string size_text(int rows, int columns) {
-  return plural(rows, "row") + " by " + plural(columns, "column");
-}
-
-int line_at(std::string_view bytes, std::size_t offset) {
-  return 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + offset, '\n'));
-}
 
 std::string side(int n) {
   return n == 0 ? std::string("unbounded") : std::to_string(n);
@@ -40,6 +29,11 @@ int world_columns() {
 
 int world_rows(int lines) {
   return display_mode::from_probe(lines == 43 ? 1 : 0).row_limit + 1;
+}
+
+bool in_world(screen_position at, int lines) {
+  return at.row >= screen_line(0) && at.row <= visible_rows(lines) && at.column >= screen_col(0) &&
+         at.column <= screen_col(LAST_GRID_COLUMN);
 }
 
 void check_world(life_pattern& pattern, int lines) {
@@ -84,16 +78,20 @@ std::string saved_title(std::string_view name) {
   return out;
 }
 
+std::string no_room(long long rows, long long columns, int lines) {
+  return "the pattern is " + size_text(rows, columns) + "; the " + std::to_string(lines) +
+         "-line screen has room for " + size_text(visible_rows(lines), SCREEN_COLUMNS);
+}
+
 screen_position place_pattern(const life_pattern& pattern, int lines,
                               std::optional<screen_position> at) {
   const int rows = visible_rows(lines);
   if (!at) {
     if (pattern.rows > rows || pattern.columns > SCREEN_COLUMNS)
-      throw input_error(0, "the pattern is " + size_text(pattern.rows, pattern.columns) + "; the " +
-                               std::to_string(lines) + "-line screen has room for " +
-                               size_text(rows, SCREEN_COLUMNS));
+      throw input_error(0, no_room(pattern.rows, pattern.columns, lines));
     return {1 + (rows - pattern.rows) / 2, (SCREEN_COLUMNS - pattern.columns) / 2};
   }
+  // From a place in the hidden margins the room counts the hidden rows or column too.
   const int rows_left = rows - at->row + 1;
   const int columns_left = SCREEN_COLUMNS - at->column;
   if (pattern.rows > rows_left || pattern.columns > columns_left)
@@ -122,10 +120,10 @@ zol_pattern read_zol(std::string_view bytes) {
     throw input_error(1, "not a ZOLT pattern file: it begins with '" +
                              printable(bytes.substr(0, 1)) + "', not with 'E' or 'C'");
   if (!reader.title_whole())
-    throw input_error(line_at(bytes, bytes.size()), "the file ends inside the title, after " +
-                                                        std::to_string(reader.title().size()) +
-                                                        " of its " + std::to_string(TITLE_WIDTH) +
-                                                        " characters");
+    throw input_error(line_number_at(bytes, bytes.size()),
+                      "the file ends inside the title, after " +
+                          std::to_string(reader.title().size()) + " of its " +
+                          std::to_string(TITLE_WIDTH) + " characters");
 
   zol_pattern result;
   result.lines = header == TALL_HEADER ? 43 : 25;
@@ -141,7 +139,7 @@ zol_pattern read_zol(std::string_view bytes) {
   }
   const std::size_t stop = reader.stopped_at();
   if (stop < bytes.size())
-    throw input_error(line_at(bytes, stop),
+    throw input_error(line_number_at(bytes, stop),
                       "unreadable cell record at '" + printable(bytes.substr(stop, 8)) +
                           "' (a record is two numbers of two characters); ZOLT stops reading "
                           "the file there");

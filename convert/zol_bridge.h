@@ -35,6 +35,11 @@ struct screen_position {
 int world_columns();
 int world_rows(int lines);
 
+// Whether a pattern's top-left cell may stand at `at` on that screen: a cell of ZOLT's world,
+// the hidden rows above the screen (rows -2 to 0, row 0 under the status line) and the
+// hidden column left of it (column -1) included, as a pattern file can hold them.
+bool in_world(screen_position at, int lines);
+
 // Refuses a pattern made for another topology than ZOLT's bounded world, naming both; a
 // bounded plane no larger than ZOLT's world is taken, with a warning, since the pattern
 // then fits and only meets ZOLT's edges later than its own. REQUIRES: lines is 25 or 43.
@@ -44,9 +49,13 @@ void check_world(life_pattern& pattern, int lines);
 // blank, any other character a '?'), cut to SAVED_TITLE_LENGTH.
 std::string saved_title(std::string_view name);
 
+// "the pattern is R rows by C columns; the 43-line screen has room for ...": why a box of
+// that size cannot be centred in the visible area.
+std::string no_room(long long rows, long long columns, int lines);
+
 // Where the pattern's box goes: its top-left cell at `at`, or the box centred in the visible
 // area when at is empty. Throws input_error (no line) when the box does not fit there.
-// REQUIRES: lines is 25 or 43, and at, if given, lies in the visible area.
+// REQUIRES: lines is 25 or 43, and at, if given, is in_world.
 screen_position place_pattern(const life_pattern& pattern, int lines,
                               std::optional<screen_position> at);
 

@@ -151,7 +151,6 @@ TEST_F(command_fixture, makes_pattern_files_as_the_program_saves_them) {
        zol('E', "Glider", GLIDER_CENTRED),
        {"--lines", "25"},
        zol('C', "Glider", "1139 1240 1338 1339 1340")},
-      {"an empty pattern", "e.rle", "#N Nothing\nx = 0, y = 0\n!", {}, zol('E', "Nothing", "")},
       {"a title of printable characters only",
        "g.rle",
        "#N Conway\xe2\x80\x99s\tglider\nx = 3, y = 3\nbo$2bo$3o!",
@@ -161,6 +160,29 @@ TEST_F(command_fixture, makes_pattern_files_as_the_program_saves_them) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     EXPECT_EQ(convert(r.file, r.contents, r.args), r.bytes);
+  }
+}
+
+TEST_F(command_fixture, says_so_when_the_pattern_is_empty) {
+  struct row {
+    std::string file, contents, bytes, warning;
+  };
+  const row rows[] = {
+      {"e.cells", "", zol('E', "e", ""), "the file is empty: no live cells"},
+      {"e.rle", "#N Nothing\nx = 0, y = 0\n!", zol('E', "Nothing", ""),
+       "the pattern has no live cells"},
+      {"e.cells", "!Name: Dead\n...\n. .\n", zol('E', "Dead", ""), "the pattern has no live cells"},
+      {"e.lif", "#Life 1.06\n", zol('E', "e", ""), "the pattern has no live cells"},
+      // Records on the dead border, which the program's load leaves dead.
+      {"E.ZOL", zol('C', "Border", "2500 0180"), zol('E', "Border", ""),
+       "the pattern has no live cells"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.file + ": " + r.contents);
+    fs.files = {{r.file, r.contents}};
+    EXPECT_EQ(run({r.file, "OUT.ZOL"}), STATUS_OK);
+    EXPECT_EQ(fs.files["OUT.ZOL"], r.bytes);
+    EXPECT_EQ(err.str(), "zolt-convert: " + r.file + ": warning: " + r.warning + "\n");
   }
 }
 
@@ -182,6 +204,43 @@ TEST_F(command_fixture, pattern_files_come_back_the_same_through_rle_and_plainte
                 {"--lines", std::to_string(where.lines), "--at",
                  std::to_string(where.top_left.row) + "," + std::to_string(where.top_left.column)});
     EXPECT_EQ(back, original) << text;
+  }
+}
+
+TEST_F(command_fixture, rle_keeps_a_place_in_the_hidden_margins) {
+  // The rows above the screen and the column left of it, and the row under the status line:
+  // where a pattern file holds cells that --at cannot name.
+  const std::pair<std::string, std::string> files[] = {
+      {zol('E', "Corner", "-2-1 -200 -1-1"), "row -2, column -1"},
+      {zol('C', "Status line", "0010 0011 0012"), "row 0, column 10"},
+      {zol('E', "Left", "05-1 06-1 07-1 4279"), "row 5, column -1"},
+      {zol('C', "Whole world", "-2-1 2479"), "row -2, column -1"},
+  };
+  for (const auto& [original, place] : files) {
+    SCOPED_TRACE(original);
+    const std::string rle = convert("IN.ZOL", original, {}, "P.rle");
+    EXPECT_NE(rle.find("top-left cell at " + place + "\n"), std::string::npos) << rle;
+    EXPECT_EQ(convert("P.rle", rle, {}), original) << rle;
+  }
+
+  // A place outside the world, or one the pattern does not fit from, is not used.
+  struct row {
+    std::string place, warning;
+  };
+  const row rows[] = {
+      {"row -3, column 10", "the place it records is off the screen; centred"},
+      {"row 5, column -2", "the place it records is off the screen; centred"},
+      {"row 43, column 0", "the place it records is off the screen; centred"},
+      {"row 41, column 10", "it does not fit where it records; centred"},
+      {"row 5, column 78", "it does not fit where it records; centred"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.place);
+    fs.files = {{"g.rle", "#N Glider\n#C ZOLT: 43-line screen, top-left cell at " + r.place +
+                              "\nx = 3, y = 3\nbo$2bo$3o!\n"}};
+    EXPECT_EQ(run({"g.rle", "OUT.ZOL"}), STATUS_OK);
+    EXPECT_EQ(fs.files["OUT.ZOL"], zol('E', "Glider", GLIDER_CENTRED));
+    EXPECT_EQ(err.str(), "zolt-convert: g.rle: warning: " + r.warning + "\n");
   }
 }
 
@@ -327,6 +386,66 @@ TEST_F(command_fixture, refuses_inputs_it_cannot_convert_and_says_where) {
        {},
        "p.rle: the pattern is 1 row by 81 columns; the 43-line screen has room for 42 rows by 80 "
        "columns"},
+      {"rows that carry the cells past the screen",
+       "p.rle",
+       "x = 1, y = 2\no999999$999999$o!",
+       {},
+       "p.rle: the pattern is 1999999 rows by 1 column; the 43-line screen has room for 42 rows "
+       "by 80 columns"},
+      {"rows that carry the cells past what any output takes",
+       "p.rle",
+       "x = 1, y = 2\no999999$999999$o!",
+       {"--to", "cells"},
+       "p.rle: the pattern is 1999999 rows by 1 column; zolt-convert takes at most 1000000 rows "
+       "by 1000000 columns"},
+      {"a header and cells wider than the screen",
+       "p.rle",
+       "x = 1214233, y = 2, rule = B3/S23\n1214200bo$o!",
+       {"--lines", "25"},
+       "p.rle: the pattern is 2 rows by 1214201 columns; the 25-line screen has room for 24 rows "
+       "by 80 columns"},
+      {"a wide header of another rule",
+       "p.rle",
+       "x = 1214233, y = 66, rule = Banks-IV\n1214201.3C!",
+       {},
+       "p.rle:1: rule 'Banks-IV' is not Conway's Life (B3/S23), the only rule ZOLT plays"},
+      {"life 1.06 a million cells either side of 0",
+       "p.lif",
+       "#Life 1.06\n-1000000 0\n1000000 0\n",
+       {},
+       "p.lif: the pattern is 1 row by 2000001 columns; the 43-line screen has room for 42 rows by "
+       "80 columns"},
+      {"a coordinate beyond Golly's",
+       "p.lif",
+       "#Life 1.06\n0 0\n2147483648 0\n",
+       {},
+       "p.lif:3: number too large (the limit is 2147483647)"},
+      {"a run count beyond Golly's",
+       "p.rle",
+       "x = 1, y = 1\n2147483648o!",
+       {},
+       "p.rle:2: run count too large (the limit is 2147483647)"},
+      {"an input whose ending names no format",
+       "p.txt",
+       GLIDER_RLE,
+       {},
+       "p.txt: cannot tell its format from its ending; zolt-convert reads RLE (.rle), plaintext "
+       "(.cells), Life 1.05 and 1.06 (.lif, .life) and ZOLT pattern files (.zol), gzip-compressed "
+       "or not; --from names the format of a file with another ending"},
+      {"Golly's macrocell format",
+       "p.mc.gz",
+       "[M2] (golly 3.3)\n#R B3/S23\n$$$$$$$*$\n4 0 1 0 0\n",
+       {},
+       "p.mc.gz: Golly's macrocell format (.mc) is not read; zolt-convert reads RLE (.rle), "
+       "plaintext (.cells), Life 1.05 and 1.06 (.lif, .life) and ZOLT pattern files (.zol), "
+       "gzip-compressed or not; --from names the format of a file with another ending"},
+      {"MCell's format",
+       "p.MCL",
+       "#MCell 4.20\n#GAME Life\n#L 3A\n",
+       {},
+       "p.MCL: MCell's format (.mcl) is not read; zolt-convert reads RLE (.rle), plaintext "
+       "(.cells), Life 1.05 and 1.06 (.lif, .life) and ZOLT pattern files (.zol), gzip-compressed "
+       "or not; --from names the format of a file with another ending"},
       {"no room left at --at",
        "p.rle",
        GLIDER_RLE,
@@ -370,9 +489,6 @@ TEST_F(command_fixture, refuses_a_wrong_command_line_with_status_2) {
        "--at 1,80 is off the 43-line screen: rows 1 to 42, columns 0 to 79"},
       {{"--from", "mcell", "g.rle", "a.zol"}, "--from takes rle, cells, life or zol, not 'mcell'"},
       {{"-", "a.zol"}, "standard input needs --from FORMAT"},
-      {{"g.txt", "a.zol"},
-       "cannot tell the format of INPUT 'g.txt' from its ending: .rle, .cells, .lif, .life or "
-       ".zol, or name it with --from"},
       {{"g.rle", "dir.zol/a"},
        "cannot tell the format of OUTPUT 'dir.zol/a' from its ending: .rle, .cells, .lif, .life or "
        ".zol, or name it with --to"},
@@ -390,6 +506,11 @@ TEST_F(command_fixture, refuses_a_wrong_command_line_with_status_2) {
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(fs.files.size(), 1u);
   }
+  // The format of an INPUT comes from the file, so an ending that names none is the
+  // file's fault (see refuses_inputs_it_cannot_convert_and_says_where); one that is not there
+  // is missing first.
+  EXPECT_EQ(run({"g.txt", "a.zol"}), STATUS_BAD_INPUT);
+  EXPECT_EQ(err.str(), "zolt-convert: g.txt: no such file\n");
 }
 
 TEST_F(command_fixture, replaces_a_file_only_with_force_and_reports_a_failed_save) {
@@ -485,8 +606,9 @@ TEST_F(command_fixture, reads_standard_input_and_shows_names_safely) {
 }
 
 TEST_F(command_fixture, takes_life_in_every_notation_and_says_what_it_took_as_it_was) {
-  for (const char* rule : {"B3/S23", "S23/B3", "B3S23", "b3/s23", "s23b3", "23/3", "Life",
-                           "conway's life", "B3/S32", "B3/S23:P81,45", "B3/S23:p40,20"}) {
+  for (const char* rule :
+       {"B3/S23", "S23/B3", "B3S23", "b3/s23", "s23b3", "B3-S23", "s23-b3", "23/3", "Life",
+        "conway's life", "B3/S32", "B3/S23:P81,45", "B3/S23:p40,20"}) {
     SCOPED_TRACE(rule);
     fs.files = {{"g.rle", std::string("#N Glider\nx = 3, y = 3, rule = ") + rule + "\nbo$2bo$3o!"}};
     EXPECT_EQ(run({"g.rle", "OUT.ZOL"}), STATUS_OK) << err.str();
@@ -503,6 +625,13 @@ TEST_F(command_fixture, takes_life_in_every_notation_and_says_what_it_took_as_it
   EXPECT_EQ(err.str(),
             "zolt-convert: g.rle:2: warning: the cells take 3 x 3, more than the header's x = 1, "
             "y = 1\n");
+  // A blank after a run count cancels it, as in Golly: "2 o" is one cell. Said once.
+  fs.files = {{"b.rle", "x = 3, y = 1\n2 o\n2 bo!"}};
+  EXPECT_EQ(run({"b.rle", "OUT.ZOL"}), STATUS_OK);
+  EXPECT_EQ(fs.files["OUT.ZOL"], zol('E', "b", "2138 2140"));
+  EXPECT_EQ(err.str(),
+            "zolt-convert: b.rle:2: warning: a blank after the run count 2 cancels it, "
+            "as in Golly\n");
 }
 
 TEST_F(command_fixture, reads_gzip_and_writes_standard_output) {

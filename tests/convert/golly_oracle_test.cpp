@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "colony/colony.h"
+#include "convert/life_pattern.h"
 #include "convert/zol_bridge.h"
 #include "tests/convert/played_pattern.h"
 #include "tests/support/exec_arguments.h"
@@ -181,7 +182,7 @@ outcome outcome_of(const run_result& r) {
   return outcome::other;
 }
 
-// The formats zolt-convert reads, by ending; anything else it refuses from the command line.
+// The formats zolt-convert reads, by ending; anything else it refuses, naming those.
 bool is_read(const fs::path& file) {
   std::string name = file.filename().string();
   if (name.ends_with(".gz")) name.resize(name.size() - 3);
@@ -225,6 +226,91 @@ struct check {
   bool lexicon;
 };
 
+// Small files of the forms Golly reads that a careless reader misreads: each is converted
+// with bgolly's cells, or refused as too large with the size of bgolly's cells, and an empty
+// one is said to be empty.
+TEST(golly_oracle, reads_small_files_of_awkward_forms_as_golly_does) {
+  ASSERT_TRUE(fs::exists(BGOLLY)) << "tools/test installs Debian's golly package";
+  std::string dir_name = (fs::temp_directory_path() / "zolt-golly-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir_name.data()), nullptr);
+  const fs::path dir = dir_name;
+  const fs::path err = dir / "err", zol = dir / "OUT.ZOL", mc = dir / "out.mc";
+
+  enum class expect { cells, too_large, empty };
+  struct row {
+    const char* name;
+    const char* file;
+    std::string contents;
+    expect outcome;
+  };
+  const row rows[] = {
+      {"rle, CR line ends", "cr.rle", "#N Glider\rx = 3, y = 3, rule = B3/S23\rbo$2bo$\r3o!\r",
+       expect::cells},
+      {"plaintext, CR line ends", "cr.cells", "!Name: Glider\r.O.\r..O\rOOO\r", expect::cells},
+      {"plaintext, every line end, CR CR LF as two", "mixed.cells", "!Name: m\r\n.O.\n..O\r\r\nOOO",
+       expect::cells},
+      {"life 1.05, CR line ends", "cr5.lif", "#Life 1.05\r#D Blinker\r#P -1 0\r***\r.*\r",
+       expect::cells},
+      {"life 1.06, CR line ends", "cr6.lif", "#Life 1.06\r0 -1\r1 0\r-1 1\r0 1\r1 1\r",
+       expect::cells},
+      {"rle, two cells two million rows down", "down.rle", "x = 1, y = 2\n999999$999999$o$o!",
+       expect::cells},
+      {"rle, two cells two million rows apart", "apart.rle", "x = 1, y = 2\no999999$999999$o!",
+       expect::too_large},
+      {"rle, a header of more than a million columns", "wide.rle",
+       "x = 1214233, y = 2, rule = B3/S23\n1214230bo$1214229b2o!", expect::cells},
+      {"rle, cells more than a million columns apart", "apart2.rle",
+       "x = 1214233, y = 2, rule = B3/S23\n1214232bo$o!", expect::too_large},
+      {"life 1.06, coordinates past a million", "far.lif",
+       "#Life 1.06\n2000000 -3000000\n2000001 -2999999\n", expect::cells},
+      {"rle, the rule B3-S23", "hyphen.rle", "x = 3, y = 3, rule = B3-S23\nbo$2bo$3o!",
+       expect::cells},
+      {"rle, blanks after run counts", "blank.rle", "x = 3, y = 3\n3 o$2\tbo$\n3o!", expect::cells},
+      {"rle, a run count before a line end", "count.rle", "x = 3, y = 3\nbo$2\nbo$3\no!",
+       expect::cells},
+      {"an empty plaintext file", "empty.cells", "", expect::empty},
+      {"an empty rle", "empty.rle", "x = 0, y = 0\n!\n", expect::empty},
+      {"a life 1.06 without cells", "empty.lif", "#Life 1.06\n", expect::empty},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const fs::path file = dir / r.file;
+    std::ofstream(file, std::ios::binary) << r.contents;
+    const run_result g = run(
+        {BGOLLY, "-q", "-q", "-a", "HashLife", "-m", "0", "-o", mc.string(), file.string()}, err);
+    ASSERT_EQ(g.status, 0) << g.err;
+    const cell_set golly = normalised(read_macrocell(slurp(mc)));
+    const run_result z = run({ZOLT_CONVERT_BINARY, "--force", file.string(), zol.string()}, err);
+    switch (r.outcome) {
+      case expect::cells:
+        EXPECT_EQ(z.status, 0) << z.err;
+        EXPECT_FALSE(golly.empty());
+        EXPECT_EQ(normalised(played_pattern(slurp(zol)).live()), golly) << z.err;
+        break;
+      case expect::empty:
+        EXPECT_EQ(z.status, 0) << z.err;
+        EXPECT_TRUE(golly.empty());
+        EXPECT_TRUE(played_pattern(slurp(zol)).live().empty());
+        EXPECT_NE(z.err.find("warning: "), std::string::npos);
+        EXPECT_NE(z.err.find("no live cells"), std::string::npos) << z.err;
+        break;
+      case expect::too_large: {
+        int height = 0, width = 0;
+        for (const auto& [y, x] : golly) {
+          height = std::max(height, y + 1);
+          width = std::max(width, x + 1);
+        }
+        EXPECT_EQ(z.status, 1);
+        EXPECT_EQ(z.err, "zolt-convert: " + file.string() + ": the pattern is " +
+                             size_text(height, width) +
+                             "; the 43-line screen has room for 42 rows by 80 columns\n");
+        break;
+      }
+    }
+  }
+  fs::remove_all(dir);
+}
+
 TEST(golly_oracle, converts_the_collection_and_the_lexicon_as_golly_reads_and_runs_them) {
   ASSERT_TRUE(fs::exists(BGOLLY)) << "tools/test installs Debian's golly package";
   std::string dir_name = (fs::temp_directory_path() / "zolt-golly-XXXXXX").string();
@@ -263,8 +349,12 @@ TEST(golly_oracle, converts_the_collection_and_the_lexicon_as_golly_reads_and_ru
                                  err);
         const outcome o = outcome_of(r);
         std::string failure;
-        if (r.status != 0 && r.status != 1 && !(r.status == 2 && !is_read(c.source)))
+        if (r.status != 0 && r.status != 1)
           failure = "status " + std::to_string(r.status) + ": " + r.err;
+        // A format it does not read is the file's fault, with the formats it does read.
+        if (!is_read(c.source) &&
+            (r.status != 1 || r.err.find("zolt-convert reads RLE (.rle)") == std::string::npos))
+          failure = "not refused as a format it does not read: " + r.err;
         // Each file it reads is converted, refused for a reason of its own, or refused as
         // malformed with the file and line to blame.
         if (o == outcome::other && is_read(c.source) &&

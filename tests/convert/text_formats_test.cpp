@@ -27,6 +27,14 @@ TEST(text_formats, read_the_forms_each_format_allows) {
        "x = 2, y = 1, rule = b3/s23\n2o! trailing words\n$$ oo", "OO\n"},
       {"rle: the rule as survival/birth", read_rle, "x = 1, y = 1, rule = 23/3\no!", "O\n"},
       {"rle: an empty pattern", read_rle, "x = 0, y = 0\n!\n", ""},
+      {"rle: CR line ends", read_rle, "#N Glider\rx = 3, y = 3, rule = B3/S23\rbo$2bo$\r3o!\r",
+       "!Name: Glider\n.O.\n..O\nOOO\n"},
+      {"rle: a blank after a run count cancels it, a line end does not", read_rle,
+       "x = 3, y = 3\n3 o2\n$o!", "O\n.\nO\n"},
+      {"rle: cells two million rows down keep their places", read_rle,
+       "x = 1, y = 2\n999999$999999$o$o!", "O\nO\n"},
+      {"rle: dead cells past a million columns, a header past a million", read_rle,
+       "x = 1214233, y = 2\n2000000bo$1999999b2o!", ".O\nOO\n"},
       {"cells: name with its blanks after, comments, '*', rows of unequal length, empty rows kept "
        "inside",
        read_cells, "!Name: Beacon-ish \r\n!comment\n\nOO\n*\n\n..OO\n! late comment\n..O.\n\n\n",
@@ -36,6 +44,14 @@ TEST(text_formats, read_the_forms_each_format_allows) {
       {"life 1.06: negative coordinates, blanks, a repeated cell, comments", read_life,
        "#Life 1.06\r\n#D glider\n0 -1\n  1 0\n-1 1\n0 1\n1 1\n1\t0\n\n", ".O.\n..O\nOOO\n"},
       {"life 1.06: no cells", read_life, "#Life 1.06\n", ""},
+      {"life 1.06: CR line ends, coordinates past a million", read_life,
+       "#Life 1.06\r2000000 -3000000\r2000001 -2999999\r", "O.\n.O\n"},
+      {"cells: CR line ends, and CR CR LF as two", read_cells, "!Name: Glider\r.O.\r\r\n..O\rOOO\r",
+       "!Name: Glider\n.O.\n...\n..O\nOOO\n"},
+      {"cells: a live cell past a million columns", read_cells,
+       std::string(1'500'000, '.') + "O\n" + std::string(1'500'000, '.') + "O", "O\nO\n"},
+      {"life 1.05: CR line ends, a block past a million", read_life,
+       "#Life 1.05\r#D Blinker\r#P 2000000 -3000000\r***\r", "!Name: Blinker\nOOO\n"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
