@@ -1,6 +1,7 @@
 // zolt-convert's command line: parsing, the conversion it asks for, and its messages.
 #include "convert/command.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <istream>
 #include <memory>
@@ -21,6 +22,8 @@ constexpr std::string_view STDIN_NAME = "<stdin>";
 constexpr std::string_view STDOUT_NAME = "<stdout>";
 // Far more than any pattern a screen can hold; keeps a mistaken input from filling memory.
 constexpr std::size_t INPUT_LIMIT = 16 << 20;
+// The largest plaintext OUTPUT, its rows' line ends included.
+constexpr std::uint64_t CELLS_OUTPUT_LIMIT = 64 << 20;
 
 constexpr std::string_view USAGE = R"(Usage: zolt-convert [OPTIONS] INPUT OUTPUT
 Converts Life patterns between RLE (.rle), plaintext (.cells), Life 1.05 and 1.06 (.lif
@@ -335,6 +338,15 @@ int run_conversion(const options& o, command_io& io) {
     const screen_place place = placed ? *pattern.place : screen_place{};
     if (placed && !o.lines && !o.at) lines = place.lines;
     check_world(pattern, lines);
+    // A plaintext file spells out every cell of the box, dead ones too: a few far apart cells
+    // would make a file of terabytes.
+    if (to == format::cells && (static_cast<std::uint64_t>(pattern.columns) + 1) *
+                                       static_cast<std::uint64_t>(pattern.rows) >
+                                   CELLS_OUTPUT_LIMIT)
+      throw input_error(0, "the pattern is " + std::to_string(pattern.rows) + " rows by " +
+                               std::to_string(pattern.columns) +
+                               " columns: too large for a plaintext file (at most 64 MiB); "
+                               "RLE or Life 1.06 holds it");
     if (to == format::zol) {
       std::optional<screen_position> at = o.at;
       if (!at && placed && place.lines == lines) {

@@ -398,6 +398,12 @@ TEST_F(command_fixture, refuses_inputs_it_cannot_convert_and_says_where) {
        {"--to", "cells"},
        "p.rle: the pattern is 1999999 rows by 1 column; zolt-convert takes at most 1000000 rows "
        "by 1000000 columns"},
+      {"a plaintext output of far more dead cells than a file should hold",
+       "p.rle",
+       "x = 2, y = 2\no9999$9999bo!",
+       {"--to", "cells"},
+       "p.rle: the pattern is 10000 rows by 10000 columns: too large for a plaintext file (at "
+       "most 64 MiB); RLE or Life 1.06 holds it"},
       {"a header and cells wider than the screen",
        "p.rle",
        "x = 1214233, y = 2, rule = B3/S23\n1214200bo$o!",
