@@ -7,9 +7,10 @@ if(TARGET zolt-convert)
   install(TARGETS zolt-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
-# The man pages carry the version.
+# The man pages carry the version: the sources are templates (.in), filled in the build
+# tree only.
 foreach(page zolt.6 zolt-convert.1)
-  configure_file(${PROJECT_SOURCE_DIR}/man/${page} ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/man/${page}.in ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
   string(REGEX MATCH "[0-9]$" section ${page})
   install(FILES ${PROJECT_BINARY_DIR}/man/${page}
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
