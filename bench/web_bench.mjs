@@ -1,7 +1,7 @@
 // Figures of ZOLT's web page in Debian's headless Chromium, served locally: page load to the
 // complete main menu, the bytes a browser transfers (gzip-compressed, as a server sends
 // them), idle CPU at the main menu and in the editor, and generations per second at pause 0
-// (the Gosper gun from the library). Run by bench/run after tools/web; uses the browser
+// (the Gosper gun from the library), and the heap after large imports. Run by bench/run after tools/web; uses the browser
 // tests' harness and their pinned puppeteer-core.
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import path from "node:path";
@@ -76,6 +76,25 @@ await sleep(3000);
 const rate = ((await generation()) - g0) / ((Date.now() - t0) / 1000);
 row("pause 0 in the page: generations/s", rate.toFixed(0), "(native: zolt_terminal_bench)", rate > 0);
 await run.close();
+
+// The program's heap after importing 16 MiB of blank lines, of comments and of dead cells:
+// memory grows with the cells kept, not with the lines read. A WebAssembly heap never
+// shrinks, so its size after the imports is their peak.
+const imports = await openGame(chrome.browser, site.url);
+const heap = () => imports.evaluate(() => window.Module.HEAPU8.buffer.byteLength);
+const heapBefore = await heap();
+const SIXTEEN_MIB = 16 << 20;
+for (const [name, line] of [["blank.cells", "\n"], ["notes.rle", "#C a comment\n"],
+                            ["dead.cells", ".".repeat(79) + "\n"]]) {
+  await imports.evaluate(
+      (n, l, size) => window.zolt.importFile(n, new TextEncoder().encode(l.repeat(Math.floor(size / l.length)))),
+      name, line, SIXTEEN_MIB);
+}
+const heapAfter = await heap();
+const mib = (b) => (b / (1 << 20)).toFixed(0);
+row("heap after 16 MiB imports", `${mib(heapAfter)} MiB (${mib(heapBefore)} before)`, "< 64 MB",
+    heapAfter < 64e6);
+await imports.close();
 
 await chrome.close();
 site.close();
