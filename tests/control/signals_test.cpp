@@ -147,6 +147,31 @@ TEST(zolt_file_size_limit, the_signal_alone_leaves_zolt_running) {
 
 // Saving a pattern of a few kB under `ulimit -f 1` (512 bytes) over the file it was loaded
 // from: the write fails, the old file stays as it was and no temporary is left behind.
+// Edits the only pattern in the list, the cell at shown (row, column) being one of its own,
+// and saves it under name with title, the name being its own.
+bool edit_and_save(running_zolt& z, std::pair<int, int> shown, const char* name,
+                   const char* title) {
+  if (!z.main_menu()) return false;
+  z.term.send("3");
+  if (!z.term.wait_for_text("Games of Zolt", WAIT)) return false;
+  z.term.send(left_click(4, 5));
+  const auto [row, col] = shown;
+  if (!z.term.wait_for([row, col](const vterm_terminal& t) { return t.cell(row, col).ch == U'*'; },
+                       WAIT))
+    return false;
+  if (!z.save_dialog()) return false;
+  z.term.send(std::string(name) + "\r");
+  if (!z.term.wait_for_text("title: ", WAIT)) return false;
+  z.term.send(std::string(title) + "\r");
+  return true;
+}
+
+// Nothing but the named file is in the directory: no temporary left behind.
+void expect_only(const scratch_directory& files, const char* name) {
+  for (const auto& entry : std::filesystem::directory_iterator(files.path()))
+    EXPECT_EQ(entry.path().filename(), name) << "left behind";
+}
+
 TEST(zolt_file_size_limit, a_save_over_the_limit_fails_and_keeps_the_old_file) {
   scratch_directory files;
   std::vector<std::string> cells;
@@ -160,17 +185,7 @@ TEST(zolt_file_size_limit, a_save_over_the_limit_fails_and_keeps_the_old_file) {
   o.shell_before = "ulimit -f 1";
   running_zolt z(o);
 
-  ASSERT_TRUE(z.main_menu());
-  z.term.send("3");
-  ASSERT_TRUE(z.term.wait_for_text("Games of Zolt", WAIT));
-  z.term.send(left_click(4, 5));
-  ASSERT_TRUE(
-      z.term.wait_for([](const vterm_terminal& t) { return t.cell(10, 20).ch == U'*'; }, WAIT))
-      << z.term.screen_text();
-  ASSERT_TRUE(z.save_dialog());
-  z.term.send("BIG\r");
-  ASSERT_TRUE(z.term.wait_for_text("title: ", WAIT));
-  z.term.send("Bigger\r");
+  ASSERT_TRUE(edit_and_save(z, {10, 20}, "BIG", "Bigger")) << z.term.screen_text();
 
   const int status = z.wait_status();
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
@@ -179,8 +194,7 @@ TEST(zolt_file_size_limit, a_save_over_the_limit_fails_and_keeps_the_old_file) {
   EXPECT_TRUE(z.term.wait_for_text("zolt: *** BIG.ZOL could not be written.", WAIT))
       << z.term.screen_text();
   EXPECT_EQ(files.read("BIG.ZOL"), old_bytes);
-  for (const auto& entry : std::filesystem::directory_iterator(files.path()))
-    EXPECT_EQ(entry.path().filename(), "BIG.ZOL") << "left behind";
+  expect_only(files, "BIG.ZOL");
 }
 
 // A SIGTERM that comes while a save syncs (sent from a preloaded fsync): zolt gives the
@@ -193,25 +207,14 @@ TEST(zolt_save, a_sigterm_while_the_save_syncs_leaves_the_old_file_and_no_tempor
   o.shell_before = std::string("export LD_PRELOAD='") + ZOLT_SIGNAL_IN_SYNC + "'";
   running_zolt z(o);
 
-  ASSERT_TRUE(z.main_menu());
-  z.term.send("3");
-  ASSERT_TRUE(z.term.wait_for_text("Games of Zolt", WAIT));
-  z.term.send(left_click(4, 5));
-  ASSERT_TRUE(
-      z.term.wait_for([](const vterm_terminal& t) { return t.cell(5, 10).ch == U'*'; }, WAIT))
-      << z.term.screen_text();
-  ASSERT_TRUE(z.save_dialog());
-  z.term.send("OLD\r");
-  ASSERT_TRUE(z.term.wait_for_text("title: ", WAIT));
-  z.term.send("New\r");
+  ASSERT_TRUE(edit_and_save(z, {5, 10}, "OLD", "New")) << z.term.screen_text();
 
   const int status = z.wait_status();
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   z.expect_terminal_given_back();
   EXPECT_EQ(files.read("OLD.ZOL"), old_bytes);
-  for (const auto& entry : std::filesystem::directory_iterator(files.path()))
-    EXPECT_EQ(entry.path().filename(), "OLD.ZOL") << "left behind";
+  expect_only(files, "OLD.ZOL");
 }
 
 // The state letter (R, S, T...) and the parent of each process, read from /proc.
