@@ -27,6 +27,16 @@ using testing::vterm_terminal;
 
 constexpr auto WAIT = running_zolt::WAIT;
 
+// Waits until the save dialog has written name in dir and closed.
+bool saved_and_closed(running_zolt& z, const scratch_directory& dir, const std::string& name) {
+  return z.term.wait_for(
+      [&](const vterm_terminal& t) {
+        return std::filesystem::exists(dir.path() / name) &&
+               t.row_text(9).find("Specify") == std::string::npos;
+      },
+      WAIT);
+}
+
 TEST(zolt, runs_a_colony_and_asks_whether_to_run_again) {
   struct row {
     int rows;
@@ -96,12 +106,7 @@ TEST(zolt, walks_the_typical_road) {
   ASSERT_TRUE(z.draw({{10, 20}, {10, 21}, {10, 22}}));
   ASSERT_TRUE(z.save_dialog());
   z.term.send("BLINK\rBlinker\r");
-  ASSERT_TRUE(z.term.wait_for(
-      [&](const vterm_terminal& t) {
-        return std::filesystem::exists(dir.path() / "BLINK.ZOL") &&
-               t.row_text(9).find("Specify") == std::string::npos;
-      },
-      WAIT));
+  ASSERT_TRUE(saved_and_closed(z, dir, "BLINK.ZOL"));
   z.term.send("1");
   ASSERT_TRUE(z.running_a_generation());
   ASSERT_TRUE(z.stop_run());
@@ -144,13 +149,7 @@ TEST(zolt, a_pasted_name_and_title_are_saved_whole) {
   const int bells = z.term.bell_count();
   z.term.send(pasted + "\r" + pasted + "\r");
   const std::string saved = pasted.substr(0, 35) + ".ZOL";
-  ASSERT_TRUE(z.term.wait_for(
-      [&](const vterm_terminal& t) {
-        return std::filesystem::exists(dir.path() / saved) &&
-               t.row_text(9).find("Specify") == std::string::npos;
-      },
-      WAIT))
-      << z.term.screen_text();
+  ASSERT_TRUE(saved_and_closed(z, dir, saved)) << z.term.screen_text();
   EXPECT_EQ(z.term.bell_count() - bells, 6);  // the 36th to 40th of the name, the 40th of the title
   z.term.send("3");
   z.expect_exit(0);
@@ -172,13 +171,7 @@ TEST(zolt, ctrl_c_in_the_save_dialog_clears_the_field_then_ends_it) {
       << z.term.screen_text();
   EXPECT_FALSE(z.term.wait_exit(200ms).has_value()) << "Ctrl-C with text ended ZOLT";
   z.term.send("KEPT\rtitle\r");
-  ASSERT_TRUE(z.term.wait_for(
-      [&](const vterm_terminal& t) {
-        return std::filesystem::exists(dir.path() / "KEPT.ZOL") &&
-               t.row_text(9).find("Specify") == std::string::npos;
-      },
-      WAIT))
-      << z.term.screen_text();
+  ASSERT_TRUE(saved_and_closed(z, dir, "KEPT.ZOL")) << z.term.screen_text();
   z.term.send("2");
   ASSERT_TRUE(z.term.wait_for_text("filename: ", WAIT));
   z.term.send("\x03");
