@@ -1,5 +1,8 @@
 #include "web/web_files.h"
 
+#include <string>
+#include <utility>
+
 namespace zolt::web {
 namespace {
 
@@ -21,6 +24,36 @@ class persisting_replacement : public file_replacement {
   const std::function<void()>& persist_;
 };
 
+// A new file in the page's folder: a replacement whose commit first makes sure that nothing
+// has the name. The browser's file system has neither a rename that refuses a taken name nor
+// hard links, so the usual commit of a new file cannot work there; but the folder lives in
+// the page's memory and only this program writes it, so a name found free at the commit is
+// still free when the rename comes.
+class new_file : public file_replacement {
+ public:
+  new_file(std::unique_ptr<file_replacement> inner, file_system& files, std::string name)
+      : inner_(std::move(inner)), files_(files), name_(std::move(name)) {}
+  bool write(std::string_view bytes) override { return inner_ && inner_->write(bytes); }
+  bool commit() override {
+    if (!inner_) return false;
+    if (files_.exists(name_)) {
+      taken_ = true;
+      inner_.reset();  // the temporary goes, and what has the name stays
+      return false;
+    }
+    return inner_->commit();
+  }
+  bool found_name_taken() const override {
+    return taken_ || (inner_ && inner_->found_name_taken());
+  }
+
+ private:
+  std::unique_ptr<file_replacement> inner_;
+  file_system& files_;
+  std::string name_;
+  bool taken_ = false;
+};
+
 }  // namespace
 
 std::unique_ptr<file_replacement> persisting_file_system::replace(const std::string& name) {
@@ -28,7 +61,9 @@ std::unique_ptr<file_replacement> persisting_file_system::replace(const std::str
 }
 
 std::unique_ptr<file_replacement> persisting_file_system::create(const std::string& name) {
-  return persisting(inner_.create(name));
+  std::unique_ptr<file_replacement> r = inner_.replace(name);
+  if (!r) return nullptr;
+  return persisting(std::make_unique<new_file>(std::move(r), inner_, name));
 }
 
 std::unique_ptr<file_replacement> persisting_file_system::persisting(

@@ -11,7 +11,8 @@
 
 namespace zolt::web {
 
-// The files of inner; after every committed replacement or new file, persist() is called.
+// The files of inner; after every committed replacement or new file, persist() is called. A
+// new file is made without inner's create, which the browser's file system cannot do.
 class persisting_file_system : public file_system {
  public:
   persisting_file_system(file_system& inner, std::function<void()> persist)

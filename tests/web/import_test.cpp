@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/doubles/memory_file_system.h"
+#include "web/web_files.h"
 
 namespace zolt::web {
 namespace {
@@ -110,6 +111,34 @@ TEST_F(import_fixture, a_full_disk_leaves_no_file_behind) {
   EXPECT_EQ(r.saved_as, "");
   EXPECT_NE(r.message.find("GLIDER.ZOL"), std::string::npos) << r.message;
   EXPECT_EQ(fs.files, (std::map<std::string, std::string>{{PATH, GLIDER}}));
+}
+
+// The browser's file system can make no new file the usual way (it has no rename that
+// refuses a taken name and no hard links); the page's files make one all the same, and still
+// refuse a name taken by the time of the commit.
+struct browser_like_file_system : memory_file_system {
+  std::unique_ptr<file_replacement> create(const std::string&) override { return nullptr; }
+};
+
+TEST(persisting_file_system, makes_new_files_where_the_browser_cannot) {
+  browser_like_file_system inner;
+  inner.files = {{PATH, GLIDER}};
+  int persisted = 0;
+  persisting_file_system fs(inner, [&persisted] { ++persisted; });
+  const import_result r = import_pattern(PATH, "glider.rle", 43, fs);
+  EXPECT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(inner.files["GLIDER.ZOL"].substr(35, 6), "Glider");
+  EXPECT_EQ(persisted, 1);
+
+  std::unique_ptr<file_replacement> file = fs.create("NEW.ZOL");
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(file->write("new"));
+  inner.files["NEW.ZOL"] = "mine";
+  EXPECT_FALSE(file->commit());
+  EXPECT_TRUE(file->found_name_taken());
+  EXPECT_EQ(inner.files["NEW.ZOL"], "mine");
+  EXPECT_EQ(persisted, 1);
+  EXPECT_EQ(inner.files.size(), 3u) << "no temporary is left";
 }
 
 }  // namespace
