@@ -155,7 +155,7 @@ bool edit_and_save(running_zolt& z, std::pair<int, int> shown, const char* name,
   z.term.send("3");
   if (!z.term.wait_for_text("Games of Zolt", WAIT)) return false;
   z.term.send(left_click(4, 5));
-  const auto [row, col] = shown;
+  const int row = shown.first, col = shown.second;
   if (!z.term.wait_for([row, col](const vterm_terminal& t) { return t.cell(row, col).ch == U'*'; },
                        WAIT))
     return false;
