@@ -174,6 +174,31 @@ test("Ctrl-C at the main menu ends ZOLT with status 130, as in the terminal", as
   await page.close();
 });
 
+// As in the terminal: in the save dialog's field Ctrl-C clears what was typed and the dialog
+// goes on; on the empty field it ends ZOLT with 130. Keys typed faster than they are read
+// are all kept: a 40-character name saves its first 35.
+test("Ctrl-C in the save dialog clears the field, then ends ZOLT on the empty field", async () => {
+  const page = await openGame(chrome.browser, site.url);
+  await drawBlinker(page);
+  await page.keyboard.press("2");
+  await waitForScreen(page, "filename:");
+  await page.keyboard.type("WRONGNAME");
+  await waitForScreen(page, "WRONGNAME");
+  await pressCtrlC(page);
+  await page.waitForFunction(() => !window.zolt.screenText().join("").includes("WRONG"), { polling: 20 });
+  assert.equal(await page.evaluate(() => window.zolt.exit), null, "Ctrl-C with text ended ZOLT");
+  const typed = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd";
+  await page.keyboard.type(typed + "\r" + "title\r");
+  await page.waitForFunction(() => !window.zolt.screenText().join("").includes("Specify"), { polling: 20 });
+  const names = await page.evaluate(() => window.Module.FS.readdir("."));
+  assert.ok(names.includes(typed.slice(0, 35) + ".ZOL"), names.join(" "));
+  await page.keyboard.press("2");
+  await waitForScreen(page, "filename:");
+  await pressCtrlC(page);
+  assert.equal(await exitStatus(page), 130);
+  await page.close();
+});
+
 // The typical road: Create, draw, save, play, stop, run again, Load, pick, run, end.
 test("the typical road, from Create to Load and a second run", async () => {
   const page = await openGame(chrome.browser, site.url);
