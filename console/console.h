@@ -73,9 +73,9 @@ class console {
   // arrives meanwhile is kept.
   void wait_ticks(std::int32_t n);
 
-  // Keyboard input. Ctrl-C reaches no reader but a line input's: the console ends the
-  // program with status 130 as soon as it sees one come in, or, while a line input reads,
-  // once something else reads it.
+  // Keyboard input. Ctrl-C ends the program with status 130 as soon as it comes in. Only a
+  // line input, which asks for it, reads it as a key; one that a line input leaves unread
+  // ends the program when another reader comes to it.
   // DOS console input. Nonzero when a keystroke is pending; consumes nothing.
   std::int16_t key_waiting();
   // Waits for a keystroke and echoes it at the cursor; a key without a character gives 0,

@@ -343,10 +343,9 @@ int run_conversion(const options& o, command_io& io) {
     if (to == format::cells && (static_cast<std::uint64_t>(pattern.columns) + 1) *
                                        static_cast<std::uint64_t>(pattern.rows) >
                                    CELLS_OUTPUT_LIMIT)
-      throw input_error(0, "the pattern is " + std::to_string(pattern.rows) + " rows by " +
-                               std::to_string(pattern.columns) +
-                               " columns: too large for a plaintext file (at most 64 MiB); "
-                               "RLE or Life 1.06 holds it");
+      throw input_error(0, "the pattern is " + size_text(pattern.rows, pattern.columns) +
+                               ": too large for a plaintext file (at most 64 MiB); RLE or "
+                               "Life 1.06 holds it");
     if (to == format::zol) {
       std::optional<screen_position> at = o.at;
       if (!at && placed && place.lines == lines) {
