@@ -179,10 +179,12 @@ bool is_pattern_name(std::string_view name) {
   });
 }
 
+bool is_listed_pattern(std::string_view name) {
+  return !name.starts_with('.') && is_pattern_name(name);
+}
+
 std::size_t build_pattern_list(pattern_catalogue& cat, file_system& files) {
-  // Hidden files are left out, as the old directory search skipped them.
-  cat.pattern_list = files.list_files(
-      [](std::string_view name) { return !name.starts_with('.') && is_pattern_name(name); });
+  cat.pattern_list = files.list_files(is_listed_pattern);
   // std::string compares as memcmp does: byte by byte as unsigned values, a name that
   // begins a longer one first.
   std::sort(cat.pattern_list.begin(), cat.pattern_list.end());

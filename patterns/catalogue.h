@@ -36,6 +36,9 @@ struct pattern_catalogue {
 
 // True for a pattern file's name: one that ends in ".zol", in any letter case.
 bool is_pattern_name(std::string_view name);
+// True for a name the list shows: a pattern file's name that is not hidden (begins with no
+// dot), as the old directory search skipped hidden files.
+bool is_listed_pattern(std::string_view name);
 
 // Scans the current directory for pattern files (regular files, or links to them, not
 // hidden ones, whose names begin with a dot) into
