@@ -3,7 +3,7 @@
 #include <array>
 #include <limits>
 
-#include "terminal/cp437.h"
+#include "pc/cp437.h"
 
 namespace zolt::term {
 namespace {
@@ -383,7 +383,7 @@ string_scan scan_string(std::string_view s, bool utf8, input_parser::string_stat
 }
 
 void typed_character(char32_t u, std::vector<input>& out) {
-  const int code = unicode_to_cp437(u);
+  const int code = pc::unicode_to_cp437(u);
   if (code >= 0) out.push_back(key_event{static_cast<std::uint8_t>(code), 0});
 }
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "terminal/cp437.h"
+#include "pc/cp437.h"
 
 namespace zolt {
 
@@ -20,8 +20,8 @@ constexpr std::array<short, 8> PC_TO_CURSES = {COLOR_BLACK,  COLOR_BLUE, COLOR_G
                                                COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
                                                COLOR_YELLOW, COLOR_WHITE};
 
-chtype line_piece_acs(term::line_piece p) {
-  using term::line_piece;
+chtype line_piece_acs(pc::line_piece p) {
+  using pc::line_piece;
   switch (p) {
     case line_piece::corner_tl:
       return ACS_ULCORNER;
@@ -91,13 +91,13 @@ void terminal_device::impl::set_up_glyphs() {
   for (int c = 0; c < 256; ++c) {
     const auto code = static_cast<std::uint8_t>(c);
     wide_of[c] = 0;
-    narrow_of[c] = static_cast<chtype>(static_cast<unsigned char>(term::ascii_fallback(code)));
+    narrow_of[c] = static_cast<chtype>(static_cast<unsigned char>(pc::ascii_fallback(code)));
     if (utf8) {
-      const auto u = static_cast<wchar_t>(term::cp437_to_unicode(code));
+      const auto u = static_cast<wchar_t>(pc::cp437_to_unicode(code));
       // A glyph that the locale would not show in exactly one cell falls back to ASCII,
       // so that every cell stays in its column.
       if (wcwidth(u) == 1) wide_of[c] = u;
-    } else if (const chtype acs = line_piece_acs(term::cp437_line_piece(code)); acs != 0) {
+    } else if (const chtype acs = line_piece_acs(pc::cp437_line_piece(code)); acs != 0) {
       narrow_of[c] = acs;
     }
   }

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "console/poll_rhythm.h"
-#include "terminal/cp437.h"
+#include "pc/cp437.h"
 
 namespace zolt::web {
 namespace {
@@ -82,7 +82,7 @@ std::optional<key_event> browser_key(std::string_view key, bool ctrl, bool alt) 
     return key_event{code, US_KEY_SCAN[code]};
   }
   if (*cp < 0x20 || *cp == 0x7F) return std::nullopt;
-  const int code = term::unicode_to_cp437(*cp);
+  const int code = pc::unicode_to_cp437(*cp);
   if (code < 0) return std::nullopt;
   const auto ch = static_cast<std::uint8_t>(code);
   return key_event{ch, ch < 0x80 ? US_KEY_SCAN[ch] : std::uint8_t{0}};

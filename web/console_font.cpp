@@ -1,7 +1,7 @@
 // Reading console fonts and drawing the code page 437 font from them.
 #include "web/console_font.h"
 
-#include "terminal/cp437.h"
+#include "pc/cp437.h"
 
 namespace zolt::web {
 namespace {
@@ -137,14 +137,14 @@ cp437_font make_cp437_font(const console_font& font) {
     const auto code = static_cast<std::uint8_t>(c);
     std::vector<std::uint8_t> g(static_cast<std::size_t>(font.height), 0);
     if (code != 0) {
-      auto found = font.glyph_of.find(term::cp437_to_unicode(code));
+      auto found = font.glyph_of.find(pc::cp437_to_unicode(code));
       if (found != font.glyph_of.end()) {
         g = font.glyphs[found->second];
       } else if (auto drawn = drawn_glyph(code, font.height)) {
         g = *drawn;
         ++out.stood_in;
       } else if (auto look_alike =
-                     font.glyph_of.find(static_cast<char32_t>(term::ascii_fallback(code)));
+                     font.glyph_of.find(static_cast<char32_t>(pc::ascii_fallback(code)));
                  look_alike != font.glyph_of.end()) {
         g = font.glyphs[look_alike->second];
         ++out.stood_in;

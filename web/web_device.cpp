@@ -1,7 +1,7 @@
 // The program's side of the page: the calls into page.js and the waits that yield to it.
 #include "web/web_device.h"
 
-#include "terminal/cp437.h"
+#include "pc/cp437.h"
 
 #include <emscripten.h>
 
@@ -66,7 +66,7 @@ web_device::web_device(bool tall, import_handler on_import)
   std::array<char32_t, 256> glyphs{};
   for (int c = 0; c < 256; ++c)
     glyphs[static_cast<std::size_t>(c)] =
-        c == 0 ? U' ' : term::cp437_to_unicode(static_cast<std::uint8_t>(c));
+        c == 0 ? U' ' : pc::cp437_to_unicode(static_cast<std::uint8_t>(c));
   js_set_glyphs(glyphs.data());
 }
 

@@ -1,9 +1,9 @@
-#include "terminal/cp437.h"
+#include "pc/cp437.h"
 
 #include <array>
 #include <cstddef>
 
-namespace zolt::term {
+namespace zolt::pc {
 namespace {
 
 // The graphic forms of the control codes 0x00-0x1F; 0x00 has no glyph and shows blank.
@@ -131,4 +131,4 @@ int unicode_to_cp437(char32_t u) {
   return -1;
 }
 
-}  // namespace zolt::term
+}  // namespace zolt::pc

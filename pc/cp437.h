@@ -1,11 +1,12 @@
-// The IBM PC character set, code page 437, as the terminal layer needs it: the Unicode glyph
-// of every code for UTF-8 terminals, a printable ASCII look-alike and the box-drawing piece
-// for terminals without UTF-8, and the way back from a typed Unicode character to its code.
+// The IBM PC character set, code page 437, as both devices need it: the Unicode glyph of
+// every code, a printable ASCII look-alike (for terminals without UTF-8 and for glyphs a
+// console font lacks), the box-drawing piece a code shows, and the way back from a typed
+// Unicode character to its code.
 #pragma once
 
 #include <cstdint>
 
-namespace zolt::term {
+namespace zolt::pc {
 
 // The glyph the PC shows for code c, control codes included (0x01 is a smiley, 0x7F a
 // house); 0x00 shows as a blank.
@@ -38,4 +39,4 @@ line_piece cp437_line_piece(std::uint8_t c);
 // itself; control characters give -1 rather than the graphic codes that share their values.
 int unicode_to_cp437(char32_t u);
 
-}  // namespace zolt::term
+}  // namespace zolt::pc

@@ -1,11 +1,11 @@
-#include "terminal/cp437.h"
+#include "pc/cp437.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <map>
 
-namespace zolt::term {
+namespace zolt::pc {
 namespace {
 
 TEST(cp437, glyphs_of_codes_that_matter) {
@@ -105,4 +105,4 @@ TEST(cp437, line_pieces) {
 }
 
 }  // namespace
-}  // namespace zolt::term
+}  // namespace zolt::pc
