@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "pc/attribute.h"
 #include "pc/cp437.h"
 
 namespace zolt {
@@ -66,21 +67,25 @@ void terminal_device::impl::set_up_colours() {
   // combination that then needs no pair of its own.
   if (eight) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
   for (int a = 0; a < 256; ++a) {
-    const int fg = a & 0x0F, bg = (a >> 4) & 0x07;
-    attr_t attrs = (a & 0x80) ? A_BLINK : A_NORMAL;
+    const auto attr = static_cast<std::uint8_t>(a);
+    const int fg = pc::foreground(attr), bg = pc::background(attr);
+    const int base = pc::base_colour(fg);
+    const bool bright = pc::is_bright(fg);
+    attr_t attrs = pc::blinks(attr) ? A_BLINK : A_NORMAL;
     short pair = 0;
     if (sixteen) {
+      // Curses' bright colours follow its first eight in the same order, as the PC's do.
       pair = static_cast<short>(1 + bg * 16 + fg);
-      const short cfg = static_cast<short>(PC_TO_CURSES[fg & 7] + ((fg & 8) ? 8 : 0));
+      const short cfg = static_cast<short>(PC_TO_CURSES[base] + (bright ? 8 : 0));
       init_pair(pair, cfg, PC_TO_CURSES[bg]);
     } else if (eight) {
-      pair = static_cast<short>(bg * 8 + (fg & 7));
-      if (pair != 0) init_pair(pair, PC_TO_CURSES[fg & 7], PC_TO_CURSES[bg]);
-      if (fg & 8) attrs |= A_BOLD;
+      pair = static_cast<short>(bg * 8 + base);
+      if (pair != 0) init_pair(pair, PC_TO_CURSES[base], PC_TO_CURSES[bg]);
+      if (bright) attrs |= A_BOLD;
     } else {
-      if (fg & 8) attrs |= A_BOLD;
+      if (bright) attrs |= A_BOLD;
       // Without colour, a light background reads as reverse video.
-      if (bg >= 4 && bg > (fg & 7)) attrs |= A_REVERSE;
+      if (bg >= 4 && bg > base) attrs |= A_REVERSE;
     }
     pair_of[a] = pair;
     attrs_of[a] = attrs;

@@ -5,11 +5,8 @@
 "use strict";
 
 (() => {
-  // The 16 colours of the PC's text palette.
-  const PALETTE = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
-                   0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
-  // As ImageData holds them: bytes R, G, B, A in memory, a little-endian word.
-  const PIXEL = PALETTE.map((c) => (0xff000000 | ((c & 0xff) << 16) | (c & 0xff00) | (c >> 16)) >>> 0);
+  // A 0xRRGGBB colour as ImageData holds it: bytes R, G, B, A in memory, a little-endian word.
+  const pixel = (c) => (0xff000000 | ((c & 0xff) << 16) | (c & 0xff00) | (c >> 16)) >>> 0;
   const COLUMNS = 80;
   // The cursor's and blinking characters' half periods, as a VGA shows them at 70 frames a second.
   const CURSOR_BLINK_MS = 114;
@@ -30,6 +27,7 @@
 
   let font = null;          // 256 glyphs of cellHeight rows
   let glyphs = null;        // the Unicode form of every code, for screenText()
+  let look = null;          // every attribute's foreground and background pixel, and its blink
   let cells = new Uint8Array(COLUMNS * lines * 2);
   let cursor = { row: 0, col: 0, visible: false };
   let shownLines = lines;
@@ -89,6 +87,10 @@
       });
     },
     setGlyphs(table) { glyphs = table; },
+    setPalette(fg, bg, blinks) {
+      look = { fg: fg.map(pixel), bg: bg.map(pixel), blinks };
+      schedulePaint();
+    },
     ended(code, message) {
       zolt.exit = { status: code, message };
       document.getElementById("end-status").textContent =
@@ -138,7 +140,7 @@
   function paint() {
     framePending = false;
     clearTimeout(blinkTimer);
-    if (!font) return;
+    if (!font || !look) return;
     const now = performance.now();
     const textOn = Math.floor(now / TEXT_BLINK_MS) % 2 === 0;
     const cursorOn = Math.floor(now / CURSOR_BLINK_MS) % 2 === 0;
@@ -152,15 +154,16 @@
     let blinking = false;
     for (let i = 0; i < shownLines * COLUMNS; i++) {
       const ch = cells[2 * i], attr = cells[2 * i + 1];
-      if (attr & 0x80) blinking = true;
-      if (!all && ch === painted[2 * i] && attr === painted[2 * i + 1] && !(textTurned && (attr & 0x80)) &&
+      const blinks = look.blinks[attr];
+      if (blinks) blinking = true;
+      if (!all && ch === painted[2 * i] && attr === painted[2 * i + 1] && !(textTurned && blinks) &&
           !(cursorMoved && (i === cursorCell || i === paintedCursor))) continue;
       const r = Math.floor(i / COLUMNS), c = i % COLUMNS;
       top = Math.min(top, r); bottom = Math.max(bottom, r);
       left = Math.min(left, c); right = Math.max(right, c);
-      const bg = PIXEL[(attr >> 4) & 7];
-      let fg = PIXEL[attr & 15];
-      if ((attr & 0x80) && !textOn) fg = bg;
+      const bg = look.bg[attr];
+      let fg = look.fg[attr];
+      if (blinks && !textOn) fg = bg;
       const g = ch * cellHeight;
       let p = r * cellHeight * width + c * 8;
       for (let y = 0; y < cellHeight; y++, p += width) {
@@ -169,9 +172,9 @@
       }
     }
     // Below a screen of fewer lines than the canvas (the 25-line list on the 43-line page),
-    // the rows are dark, as a terminal of 43 lines shows them.
+    // the rows are dark (the background of attribute 0), as a terminal of 43 lines shows them.
     if (all && shownLines < lines) {
-      pixels.fill(PIXEL[0], shownLines * cellHeight * width);
+      pixels.fill(look.bg[0], shownLines * cellHeight * width);
       top = Math.min(top, shownLines); bottom = lines - 1; left = 0; right = COLUMNS - 1;
     }
     painted = cells;

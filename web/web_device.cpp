@@ -1,6 +1,7 @@
 // The program's side of the page: the calls into page.js and the waits that yield to it.
 #include "web/web_device.h"
 
+#include "pc/attribute.h"
 #include "pc/cp437.h"
 
 #include <emscripten.h>
@@ -57,6 +58,15 @@ EM_JS(void, js_set_glyphs, (const char32_t* table), {
   Module.zolt.setGlyphs(Array.from(codes, function(u) { return String.fromCodePoint(u); }));
 });
 
+// Gives the page the look of every attribute: its foreground and background as 0xRRGGBB,
+// and whether its character blinks.
+EM_JS(void, js_set_palette,
+      (const std::uint32_t* fg, const std::uint32_t* bg, const std::uint8_t* blinks), {
+  const colours = function(p) { return Array.from(HEAPU32.subarray(p >> 2, (p >> 2) + 256)); };
+  const blink = Array.from(HEAPU8.subarray(blinks, blinks + 256), function(b) { return b != 0; });
+  Module.zolt.setPalette(colours(fg), colours(bg), blink);
+});
+
 // clang-format on
 
 }  // namespace
@@ -68,6 +78,15 @@ web_device::web_device(bool tall, import_handler on_import)
     glyphs[static_cast<std::size_t>(c)] =
         c == 0 ? U' ' : pc::cp437_to_unicode(static_cast<std::uint8_t>(c));
   js_set_glyphs(glyphs.data());
+  std::array<std::uint32_t, 256> fg{}, bg{};
+  std::array<std::uint8_t, 256> blinks{};
+  for (std::size_t a = 0; a < 256; ++a) {
+    const auto attr = static_cast<std::uint8_t>(a);
+    fg[a] = pc::TEXT_PALETTE[static_cast<std::size_t>(pc::foreground(attr))];
+    bg[a] = pc::TEXT_PALETTE[static_cast<std::size_t>(pc::background(attr))];
+    blinks[a] = pc::blinks(attr) ? 1 : 0;
+  }
+  js_set_palette(fg.data(), bg.data(), blinks.data());
 }
 
 nanos web_device::now() {
