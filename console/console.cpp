@@ -252,9 +252,7 @@ void console::absorb(std::vector<input_event>& events, key_intake how) {
   bool refused = false;
   for (const input_event& e : events) {
     if (const auto* k = std::get_if<key_event>(&e)) {
-      // Ctrl-C ends the program the moment it arrives, whatever the program is doing or
-      // waiting for: in a terminal it is the way out that every user knows. Only a line
-      // input reads it as a key.
+      // Taken in by a line input, which may leave one for a later reader that is no line input.
       if (k->ch == KEY_CTRL_C && how.break_key == ctrl_c::ends_program) control_break();
       // The keyboard buffer is full: the key is refused. A reader that waits takes every
       // key of a burst, as it would have taken them one by one from a typist.
@@ -284,17 +282,38 @@ void console::absorb(std::vector<input_event>& events, key_intake how) {
   if (refused) dev_.bell();
 }
 
-bool console::take_input(key_intake how) {
-  dev_.wait_input(nanos{0}, scratch_);
-  const bool any = !scratch_.empty();
-  absorb(scratch_, how);
+bool console::pull(nanos deadline, key_intake how) {
+  dev_.wait_input(deadline, arrived_);
+  bool dropped = false;
+  for (const input_event& e : arrived_) {
+    // Ctrl-C ends the program the moment it arrives, whatever the program is doing or
+    // waiting for, and whatever waits before it: in a terminal it is the way out that every
+    // user knows. Only a line input reads it as a key, in its turn.
+    if (const auto* k = std::get_if<key_event>(&e);
+        k && k->ch == KEY_CTRL_C && how.break_key == ctrl_c::ends_program)
+      control_break();
+    if (!queue_.push(e, screen_.lines())) dropped = true;
+  }
+  arrived_.clear();
+  // One bell for all that a burst lost.
+  if (dropped) dev_.bell();
+  queue_.take(dev_.now(), taken_);
+  const bool any = !taken_.empty();
+  absorb(taken_, how);
   return any;
+}
+
+bool console::take_input(key_intake how) {
+  return pull(nanos{0}, how);
 }
 
 void console::wait_for_input(nanos deadline, key_intake how) {
   present();
-  dev_.wait_input(deadline, scratch_);
-  absorb(scratch_, how);
+  while (true) {
+    // Input held back in the queue is due when its moment is over: the wait ends then.
+    const nanos until = queue_.empty() ? deadline : std::min(deadline, queue_.held_until());
+    if (pull(until, how) || dev_.now() >= deadline) return;
+  }
 }
 
 void console::present() {
