@@ -266,11 +266,13 @@ void console::absorb(std::vector<input_event>& events, key_intake how) {
     // Reports are kept until the program asks the driver, which then follows them in order.
     // Of a run of reports with the same buttons only the first (where the buttons changed,
     // and a release is counted) and the last (where the pointer is now) matter, so motion
-    // while nobody asks costs no memory.
+    // while nobody asks costs no memory. Clicks while nobody asks are kept as the queue keeps
+    // them, up to its bound; past it the last report takes the place of the one before.
     const auto& m = std::get<mouse_event>(e);
     const std::size_t n = mouse_reports_.size();
-    if (n >= 2 && mouse_reports_[n - 1].buttons == m.buttons &&
-        mouse_reports_[n - 2].buttons == m.buttons) {
+    if ((n >= 2 && mouse_reports_[n - 1].buttons == m.buttons &&
+         mouse_reports_[n - 2].buttons == m.buttons) ||
+        n >= input_queue::MAX_BUTTON_CHANGES) {
       mouse_reports_.back() = m;
     } else {
       mouse_reports_.push_back(m);

@@ -31,30 +31,27 @@ bool input_queue::push(const input_event& e, int lines) {
   if (!m) return true;
   const std::uint16_t before = last_.buttons;
   last_ = *m;
+  const bool changes = m->buttons != before;
   const bool last_is_report =
       !pending_.empty() && std::holds_alternative<mouse_event>(pending_.back().event);
-  if (m->buttons == before) {
+  if (full_ && last_is_report) {
+    // Full: the report takes the place of the last one, so the buttons still end as they
+    // are now; the presses and releases between are lost.
+    queued& back = pending_.back();
+    if (back.changes_buttons()) --changes_;
+    back.event = *m;
+    if (back.changes_buttons()) ++changes_;
+    return !changes;
+  }
+  if (!changes && last_is_report && !pending_.back().changes_buttons()) {
     // Motion: of a run of reports with the same buttons only the latest position matters.
-    if (last_is_report && !pending_.back().changes_buttons())
-      pending_.back().event = *m;
-    else
-      pending_.push_back({*m, before});
+    pending_.back().event = *m;
     return true;
   }
-  if (changes_ < MAX_BUTTON_CHANGES || !last_is_report) {
-    // Past the bound only behind a key, and keys have a bound of their own.
-    pending_.push_back({*m, before});
-    ++changes_;
-    return true;
-  }
-  // Full: the report takes the place of the last one, so the buttons still end as they are
-  // now; a press and a release between them are lost.
-  queued& back = pending_.back();
-  const bool dropped_change = back.changes_buttons();
-  if (dropped_change) --changes_;
-  back.event = *m;
-  if (back.changes_buttons()) ++changes_;
-  return !dropped_change;
+  // Past the bound only behind a key, and keys have a bound of their own.
+  pending_.push_back({*m, before});
+  if (changes && ++changes_ >= MAX_BUTTON_CHANGES) full_ = true;
+  return true;
 }
 
 void input_queue::take(nanos now, std::vector<input_event>& out) {
@@ -67,6 +64,7 @@ void input_queue::take(nanos now, std::vector<input_event>& out) {
       --keys_;
     } else if (q.changes_buttons()) {
       --changes_;
+      full_ = changes_ >= MAX_BUTTON_CHANGES;
       if (!pending_.empty()) hold_until_ = now + BUTTON_SETTLE;
       return;
     }

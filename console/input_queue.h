@@ -45,10 +45,10 @@ class input_queue {
     std::uint16_t buttons_before = 0;  // for a report: the buttons as the report before left them
     bool changes_buttons() const;
   };
-  void merge_into_last(const mouse_event& m);
 
   std::deque<queued> pending_;
   std::size_t changes_ = 0;  // reports in pending_ that change the buttons
+  bool full_ = false;        // changes_ reached the bound, and no take has brought it below
   std::size_t keys_ = 0;
   mouse_event last_{};  // the last report taken in, where the next one starts from
   nanos hold_until_{0};

@@ -117,6 +117,8 @@ TEST(input_queue, a_burst_of_clicks_is_cut_to_the_bound_and_ends_as_the_buttons_
       }
     }
     EXPECT_LE(changes, input_queue::MAX_BUTTON_CHANGES + 1);
+    // Motion between the clicks kept folds too: what waits stays bounded.
+    EXPECT_LE(all.size(), 2 * input_queue::MAX_BUTTON_CHANGES + 2);
     EXPECT_EQ(buttons, last);
     EXPECT_EQ(all.back(), input_event{key('k')});
     // The key behind the burst waits out the holds of the clicks kept, not of all.
