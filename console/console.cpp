@@ -252,9 +252,7 @@ void console::absorb(std::vector<input_event>& events, key_intake how) {
   bool refused = false;
   for (const input_event& e : events) {
     if (const auto* k = std::get_if<key_event>(&e)) {
-      // Ctrl-C ends the program the moment it arrives, whatever the program is doing or
-      // waiting for: in a terminal it is the way out that every user knows. Only a line
-      // input reads it as a key.
+      // Taken in by a line input, which may leave one for a later reader that is no line input.
       if (k->ch == KEY_CTRL_C && how.break_key == ctrl_c::ends_program) control_break();
       // The keyboard buffer is full: the key is refused. A reader that waits takes every
       // key of a burst, as it would have taken them one by one from a typist.
@@ -268,11 +266,13 @@ void console::absorb(std::vector<input_event>& events, key_intake how) {
     // Reports are kept until the program asks the driver, which then follows them in order.
     // Of a run of reports with the same buttons only the first (where the buttons changed,
     // and a release is counted) and the last (where the pointer is now) matter, so motion
-    // while nobody asks costs no memory.
+    // while nobody asks costs no memory. Clicks while nobody asks are kept as the queue keeps
+    // them, up to its bound; past it the last report takes the place of the one before.
     const auto& m = std::get<mouse_event>(e);
     const std::size_t n = mouse_reports_.size();
-    if (n >= 2 && mouse_reports_[n - 1].buttons == m.buttons &&
-        mouse_reports_[n - 2].buttons == m.buttons) {
+    if ((n >= 2 && mouse_reports_[n - 1].buttons == m.buttons &&
+         mouse_reports_[n - 2].buttons == m.buttons) ||
+        n >= input_queue::MAX_BUTTON_CHANGES) {
       mouse_reports_.back() = m;
     } else {
       mouse_reports_.push_back(m);
@@ -284,17 +284,38 @@ void console::absorb(std::vector<input_event>& events, key_intake how) {
   if (refused) dev_.bell();
 }
 
-bool console::take_input(key_intake how) {
-  dev_.wait_input(nanos{0}, scratch_);
-  const bool any = !scratch_.empty();
-  absorb(scratch_, how);
+bool console::pull(nanos deadline, key_intake how) {
+  dev_.wait_input(deadline, arrived_);
+  bool dropped = false;
+  for (const input_event& e : arrived_) {
+    // Ctrl-C ends the program the moment it arrives, whatever the program is doing or
+    // waiting for, and whatever waits before it: in a terminal it is the way out that every
+    // user knows. Only a line input reads it as a key, in its turn.
+    if (const auto* k = std::get_if<key_event>(&e);
+        k && k->ch == KEY_CTRL_C && how.break_key == ctrl_c::ends_program)
+      control_break();
+    if (!queue_.push(e, screen_.lines())) dropped = true;
+  }
+  arrived_.clear();
+  // One bell for all that a burst lost.
+  if (dropped) dev_.bell();
+  queue_.take(dev_.now(), taken_);
+  const bool any = !taken_.empty();
+  absorb(taken_, how);
   return any;
+}
+
+bool console::take_input(key_intake how) {
+  return pull(nanos{0}, how);
 }
 
 void console::wait_for_input(nanos deadline, key_intake how) {
   present();
-  dev_.wait_input(deadline, scratch_);
-  absorb(scratch_, how);
+  while (true) {
+    // Input held back in the queue is due when its moment is over: the wait ends then.
+    const nanos until = queue_.empty() ? deadline : std::min(deadline, queue_.held_until());
+    if (pull(until, how) || dev_.now() >= deadline) return;
+  }
 }
 
 void console::present() {

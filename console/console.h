@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/device.h"
+#include "console/input_queue.h"
 #include "console/keys.h"
 #include "console/mouse_driver.h"
 #include "console/screen.h"
@@ -139,10 +140,13 @@ class console {
   void teletype(std::uint8_t c);
   void line_feed();
   void changed() { dirty_ = true; }
-  // Takes what the device has without waiting; returns true when anything arrived.
+  // Takes what the device has without waiting; returns true when anything was taken in.
   bool take_input(key_intake how = {});
-  // Waits for input until deadline, showing the screen first.
+  // Waits for input until deadline, showing the screen first; returns once some is taken in.
   void wait_for_input(nanos deadline, key_intake how = {});
+  // Moves what the device has, waiting until deadline at most, into the queue, and takes in
+  // what the queue lets go; true when anything was taken in.
+  bool pull(nanos deadline, key_intake how);
   void absorb(std::vector<input_event>& events, key_intake how);
   // Shows the screen if something changed and the last show is long enough ago.
   void present_now_and_then();
@@ -154,10 +158,12 @@ class console {
   screen screen_;
   mouse_driver mouse_;
   std::int16_t mouse_present_ = 0;
+  input_queue queue_;
   std::deque<key_event> keys_;
   std::deque<mouse_event> mouse_reports_;
   std::optional<std::uint8_t> pending_scan_;
-  std::vector<input_event> scratch_;
+  std::vector<input_event> arrived_;
+  std::vector<input_event> taken_;
   bool dirty_ = true;
   std::optional<pointer_overlay> shown_pointer_;
   nanos last_present_{0};

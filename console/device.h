@@ -18,7 +18,8 @@
 
 namespace zolt {
 
-// The mouse as one report leaves it: the cell under the pointer and the buttons held
+// The mouse as one report leaves it: the cell under the pointer, as the device saw it (it may
+// lie off the screen: input_queue.h says what such a report does), and the buttons held
 // (bit 0 left, bit 1 right, bit 2 middle).
 struct mouse_event {
   int col = 0;
@@ -47,10 +48,12 @@ class device {
 
   // Time since the program started, from a steady clock.
   virtual nanos now() = 0;
-  // Appends the input that has arrived, in order. Waits until some arrives or the clock
+  // Appends the input that has arrived, in order, as it came: holding back, bounds and the
+  // screen's edges are the console's (input_queue.h). Waits until some arrives or the clock
   // reaches deadline; returns at once when input is already there or deadline has passed.
   virtual void wait_input(nanos deadline, std::vector<input_event>& out) = 0;
-  // Shows the model's visible lines, with the pointer drawn over them when there is one.
+  // Shows the model's visible lines, with the pointer drawn over them when there is one, by
+  // the rules of view.h.
   virtual void show(const screen& model, const std::optional<pointer_overlay>& pointer) = 0;
   virtual void bell() = 0;
   // True when the display can show 80 columns by 43 lines.

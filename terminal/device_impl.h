@@ -1,7 +1,7 @@
 // The terminal device's state, shared by the files that do its jobs: terminal_device.cpp
 // takes the terminal over, draws and gives it back; palette.cpp builds the colour and glyph
 // tables; size_notice.cpp covers a terminal that is too small; input_pump.cpp reads input
-// and settles button changes; signals.cpp restores the terminal on signals and job control.
+// into keys and reports; signals.cpp restores the terminal on signals and job control.
 // Private to terminal/, the one place that includes curses.
 #pragma once
 
@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <optional>
 #include <string>
 #include <utility>
@@ -66,10 +65,8 @@ struct terminal_device::impl {
 
   term::input_parser parser{false};
   std::vector<term::input> parsed;
-  std::deque<input_event> pending;
+  std::vector<input_event> pending;
   std::uint16_t buttons = 0;
-  std::uint16_t delivered_buttons = 0;
-  nanos hold_until{0};  // input queued behind a button change waits until then
   nanos last_quick_poll{-QUICK_POLL_INTERVAL};
 
   // Colour: the pair and the attributes of every PC attribute byte.

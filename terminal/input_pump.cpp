@@ -1,6 +1,6 @@
 // The device's input: bytes read from the terminal (with resizes and stops from the signalfd)
-// go through the input parser into PC keys and mouse reports, which wait_input hands out,
-// holding back what comes behind a change of the buttons for a moment.
+// go through the input parser into PC keys and mouse reports, which wait_input hands out as
+// they came.
 #include "terminal/device_impl.h"
 
 #include <poll.h>
@@ -79,9 +79,7 @@ void terminal_device::impl::convert(const term::input& in) {
       // Drag reports do not reliably name the buttons; the ones held stay held.
       break;
   }
-  const int col = std::clamp(m.col, 0, screen::COLUMNS - 1);
-  const int row = std::clamp(m.row, 0, screen::MAX_LINES - 1);
-  pending.push_back(mouse_event{col, row, buttons});
+  pending.push_back(mouse_event{m.col, m.row, buttons});
 }
 
 void terminal_device::wait_input(nanos deadline, std::vector<input_event>& out) {
@@ -99,27 +97,8 @@ void terminal_device::wait_input(nanos deadline, std::vector<input_event>& out) 
     if (p == impl::pumped::resized) d.redraw_after_resize();
     if (p == impl::pumped::timeout) break;
   }
-  // After a change of the buttons, the reports behind it wait BUTTON_SETTLE, as they would
-  // have on the wire (console/poll_rhythm.h).
-  if (!d.pending.empty() && d.now() < d.hold_until) {
-    const nanos until = std::min(deadline, d.hold_until);
-    while (d.now() < until) {
-      const impl::pumped p = d.pump(until);
-      if (p == impl::pumped::resized) d.redraw_after_resize();
-      if (p == impl::pumped::timeout) break;
-    }
-    if (d.now() < d.hold_until) return;
-  }
-  while (!d.pending.empty()) {
-    const input_event e = d.pending.front();
-    d.pending.pop_front();
-    out.push_back(e);
-    if (const auto* m = std::get_if<mouse_event>(&e); m && m->buttons != d.delivered_buttons) {
-      d.delivered_buttons = m->buttons;
-      if (!d.pending.empty()) d.hold_until = d.now() + BUTTON_SETTLE;
-      break;
-    }
-  }
+  out.insert(out.end(), d.pending.begin(), d.pending.end());
+  d.pending.clear();
 }
 
 }  // namespace zolt

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "console/view.h"
 #include "terminal/device_impl.h"
 #include "terminal/mouse_capability.h"
 #include "terminal/terminal_type.h"
@@ -174,13 +175,7 @@ void terminal_device::impl::draw(const screen& model,
   }
   for (int r = 0; r < model.lines(); ++r) {
     for (int c = 0; c < screen::COLUMNS; ++c) {
-      screen_cell cell = model.at(r, c);
-      if (pointer && pointer->row == r && pointer->col == c) {
-        const auto word = static_cast<std::uint16_t>(cell.attr << 8 | cell.ch);
-        const auto drawn =
-            static_cast<std::uint16_t>((word & pointer->screen_mask) ^ pointer->pointer_mask);
-        cell = {static_cast<std::uint8_t>(drawn & 0xFF), static_cast<std::uint8_t>(drawn >> 8)};
-      }
+      const screen_cell cell = zolt::shown_cell(model, pointer, r, c);
       shown_cell& s = shown[r * screen::COLUMNS + c];
       if (s.valid && s.cell == cell) continue;
       s = {cell, true};
@@ -194,8 +189,9 @@ void terminal_device::impl::draw(const screen& model,
       }
     }
   }
-  const bool visible = model.cursor_visible();
-  if (visible) move(model.cursor_row(), std::min(model.cursor_col(), screen::COLUMNS - 1));
+  const std::optional<cursor_place> cursor = shown_cursor(model);
+  const bool visible = cursor.has_value();
+  if (cursor) move(cursor->row, cursor->col);
   if (cursor_mode != (visible ? 1 : 0)) {
     curs_set(visible ? 1 : 0);
     cursor_mode = visible ? 1 : 0;

@@ -1,9 +1,9 @@
-// Browser keys, the settling input queue and the page's frame.
+// Browser keys and the page's frame.
 #include "web/browser_input.h"
 
 #include <utility>
 
-#include "console/poll_rhythm.h"
+#include "console/view.h"
 #include "pc/cp437.h"
 
 namespace zolt::web {
@@ -88,39 +88,22 @@ std::optional<key_event> browser_key(std::string_view key, bool ctrl, bool alt) 
   return key_event{ch, ch < 0x80 ? US_KEY_SCAN[ch] : std::uint8_t{0}};
 }
 
-void input_queue::take(nanos now, std::vector<input_event>& out) {
-  if (now < hold_until_) return;
-  while (!pending_.empty()) {
-    const input_event e = pending_.front();
-    pending_.pop_front();
-    out.push_back(e);
-    if (const auto* m = std::get_if<mouse_event>(&e); m && m->buttons != delivered_buttons_) {
-      delivered_buttons_ = m->buttons;
-      if (!pending_.empty()) hold_until_ = now + BUTTON_SETTLE;
-      return;
-    }
-  }
-}
-
 void compose_frame(const screen& model, const std::optional<pointer_overlay>& pointer, frame& f) {
   f.lines = model.lines();
   for (int r = 0; r < f.lines; ++r) {
     for (int c = 0; c < screen::COLUMNS; ++c) {
-      screen_cell cell = model.at(r, c);
-      if (pointer && pointer->row == r && pointer->col == c) {
-        const auto word = static_cast<std::uint16_t>(
-            ((cell.attr << 8 | cell.ch) & pointer->screen_mask) ^ pointer->pointer_mask);
-        cell = {static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>(word >> 8)};
-      }
+      const screen_cell cell = shown_cell(model, pointer, r, c);
       const std::size_t i = static_cast<std::size_t>(r * screen::COLUMNS + c) * 2;
       f.cells[i] = cell.ch;
       f.cells[i + 1] = cell.attr;
     }
   }
-  f.cursor_row = model.cursor_row();
-  f.cursor_col = model.cursor_col();
-  // A cursor just past the last column stands on no cell.
-  f.cursor_visible = model.cursor_visible() && model.cursor_col() < screen::COLUMNS;
+  const std::optional<cursor_place> cursor = shown_cursor(model);
+  f.cursor_visible = cursor.has_value();
+  if (cursor) {
+    f.cursor_row = cursor->row;
+    f.cursor_col = cursor->col;
+  }
 }
 
 }  // namespace zolt::web

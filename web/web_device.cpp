@@ -105,11 +105,10 @@ void web_device::take_arrived() {
       const std::size_t nl = request.find('\n');
       js_imported(on_import_(request.substr(0, nl), request.substr(nl + 1)).c_str());
     } else if (kind == 1) {
-      if (auto k = browser_key(name, values[0] != 0, values[1] != 0)) queue_.push(*k);
+      if (auto k = browser_key(name, values[0] != 0, values[1] != 0)) arrived_.push_back(*k);
     } else {
-      const int col = std::clamp(values[0], 0, screen::COLUMNS - 1);
-      const int row = std::clamp(values[1], 0, screen::MAX_LINES - 1);
-      queue_.push(mouse_event{col, row, static_cast<std::uint16_t>(values[2] & 7)});
+      arrived_.push_back(
+          mouse_event{values[0], values[1], static_cast<std::uint16_t>(values[2] & 7)});
     }
   }
 }
@@ -125,23 +124,17 @@ void web_device::sleep_until(nanos deadline) {
 
 void web_device::wait_input(nanos deadline, std::vector<input_event>& out) {
   take_arrived();
-  if (queue_.empty()) {
+  if (arrived_.empty()) {
     if (deadline <= now()) {
       // A call that must not wait still gives the browser its turn now and then.
       if (now() - last_yield_ >= YIELD_INTERVAL) sleep_until(now());
     } else {
-      while (queue_.empty() && now() < deadline)
+      while (arrived_.empty() && now() < deadline)
         sleep_until(deadline);
     }
   }
-  // Reports held back behind a change of the buttons wait out their moment, or as much of
-  // it as the deadline allows.
-  while (!queue_.empty() && now() < queue_.held_until()) {
-    const nanos until = std::min(deadline, queue_.held_until());
-    if (now() >= until) return;
-    sleep_until(until);
-  }
-  queue_.take(now(), out);
+  out.insert(out.end(), arrived_.begin(), arrived_.end());
+  arrived_.clear();
 }
 
 void web_device::show(const screen& model, const std::optional<pointer_overlay>& pointer) {

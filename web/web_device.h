@@ -39,7 +39,7 @@ class web_device : public device {
   nanos idle_poll_wait() override { return IDLE_POLL_WAIT_IN_PAGE; }
 
  private:
-  // Moves what the page has queued into the input queue.
+  // Moves what the page has queued into arrived_.
   void take_arrived();
   // Gives the browser its turn until input arrives or the clock reaches deadline.
   void sleep_until(nanos deadline);
@@ -48,7 +48,7 @@ class web_device : public device {
   import_handler on_import_;
   double start_ms_;
   nanos last_yield_{0};
-  input_queue queue_;
+  std::vector<input_event> arrived_;
   frame frame_;
 };
 

@@ -373,6 +373,8 @@ TEST_F(console_fixture, mouse_position_is_in_eighths_of_a_cell_and_kept_in_range
 TEST_F(console_fixture, mouse_counts_left_releases_until_asked) {
   con.mouse_call(MOUSE_RESET);
   dev.mouse(5, 5, 1).mouse(5, 5, 0).mouse(6, 5, 1).mouse(7, 6, 0).mouse(7, 6, 2);
+  // Each change of the buttons comes in a moment after the one before it.
+  con.wait_ticks(2);
   const mouse_regs r = con.mouse_call(MOUSE_GET_RELEASES);
   EXPECT_EQ(r.ax, 2);  // the right button is down now
   EXPECT_EQ(r.bx, 2);

@@ -184,6 +184,7 @@ TEST(picker, releases_before_the_list_appeared_do_not_pick) {
   list_rig r(numbered_names(5));
   // A click during the run before the list screen, counted by the driver.
   r.dev.mouse(0, 0, LEFT).mouse(0, 0, 0);
+  r.con.wait_ticks(1);
   r.con.mouse_call(MOUSE_GET_STATE);
   r.mouse(5, 7);
   r.click(5, 7);

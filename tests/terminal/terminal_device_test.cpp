@@ -333,6 +333,20 @@ TEST(terminal_device, follows_mouse_reports_into_the_driver) {
   state = {3};
   con.mouse_call(state);
   EXPECT_EQ(state.bx, 0);
+
+  // A click right of the screen, on a terminal wider than it, or below its lines reaches the
+  // console as it came, and the console drops it: nothing is pressed, the pointer stays.
+  mouse_regs releases{6, 0};
+  con.mouse_call(releases);
+  rig.term.send("\x1b[<0;111;6M\x1b[<0;111;6m\x1b[<0;5;45M\x1b[<0;5;45m");
+  std::this_thread::sleep_for(50ms);
+  state = settled_state(con);
+  EXPECT_EQ(state.bx, 0);
+  EXPECT_EQ(state.cx, 4 * 8);
+  EXPECT_EQ(state.dx, 4 * 8);
+  releases = {6, 0};
+  con.mouse_call(releases);
+  EXPECT_EQ(releases.bx, 0);
 }
 
 TEST(terminal_device, a_small_terminal_shows_a_notice_until_it_is_large_enough) {

@@ -1,6 +1,5 @@
 // The web page's input and frame: browser key names against the keystrokes the terminal's
-// input parser gives for the same keys, the input queue's hold behind a change of the
-// buttons, and the cells the page paints with the pointer laid over them.
+// input parser gives for the same keys, and the cells the page paints.
 #include "web/browser_input.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console/poll_rhythm.h"
 #include "console/printable.h"
+#include "console/view.h"
 #include "terminal/input_parser.h"
 
 namespace zolt::web {
@@ -128,69 +127,6 @@ TEST(browser_key, gives_the_keystroke_the_terminal_gives_for_the_same_key) {
   }
 }
 
-constexpr nanos T0 = std::chrono::seconds(5);
-
-key_event key(char c) {
-  return key_event{static_cast<std::uint8_t>(c), 0};
-}
-mouse_event mouse(int col, std::uint16_t buttons) {
-  return mouse_event{col, 3, buttons};
-}
-
-std::vector<input_event> take(input_queue& q, nanos now) {
-  std::vector<input_event> out;
-  q.take(now, out);
-  return out;
-}
-
-using events = std::vector<input_event>;
-
-TEST(input_queue, press_and_release_queued_together_each_meet_a_take) {
-  input_queue q;
-  for (const input_event& e : events{mouse(1, 0), mouse(2, 1), mouse(2, 0), mouse(3, 0)})
-    q.push(e);
-  EXPECT_EQ(take(q, T0), (events{mouse(1, 0), mouse(2, 1)}));
-  EXPECT_EQ(q.held_until(), T0 + BUTTON_SETTLE);
-  EXPECT_EQ(take(q, T0 + BUTTON_SETTLE - 1ns), events{});
-  EXPECT_EQ(take(q, T0 + BUTTON_SETTLE), events{mouse(2, 0)});
-  const nanos later = T0 + BUTTON_SETTLE;
-  EXPECT_EQ(q.held_until(), later + BUTTON_SETTLE);
-  EXPECT_EQ(take(q, later + BUTTON_SETTLE), events{mouse(3, 0)});
-  EXPECT_TRUE(q.empty());
-  EXPECT_LE(q.held_until(), later + BUTTON_SETTLE);
-}
-
-TEST(input_queue, keys_and_motion_keep_their_order_and_wait_behind_a_button_change) {
-  input_queue q;
-  // Motion with the buttons as they were is no change: all of it comes at once.
-  for (const input_event& e : events{key('a'), mouse(1, 0), key('b'), mouse(2, 0)})
-    q.push(e);
-  EXPECT_EQ(take(q, T0), (events{key('a'), mouse(1, 0), key('b'), mouse(2, 0)}));
-  EXPECT_LE(q.held_until(), T0);
-
-  for (const input_event& e :
-       events{key('c'), mouse(2, 2), key('d'), mouse(3, 2), mouse(3, 3), key('e'), mouse(3, 0)})
-    q.push(e);
-  EXPECT_EQ(take(q, T0), (events{key('c'), mouse(2, 2)}));
-  // Left pressed while right is held is a change of its own.
-  EXPECT_EQ(take(q, T0 + BUTTON_SETTLE), (events{key('d'), mouse(3, 2), mouse(3, 3)}));
-  EXPECT_EQ(take(q, T0 + 2 * BUTTON_SETTLE), (events{key('e'), mouse(3, 0)}));
-  EXPECT_TRUE(q.empty());
-}
-
-TEST(input_queue, a_change_with_nothing_behind_it_holds_nothing_back) {
-  input_queue q;
-  q.push(mouse(1, 1));
-  EXPECT_EQ(take(q, T0), events{mouse(1, 1)});
-  EXPECT_LE(q.held_until(), T0);
-  // The release came in later on its own: the time between was real.
-  q.push(mouse(1, 0));
-  q.push(key('q'));
-  EXPECT_EQ(take(q, T0 + 1ms), events{mouse(1, 0)});
-  EXPECT_EQ(q.held_until(), T0 + 1ms + BUTTON_SETTLE);
-  EXPECT_EQ(take(q, T0 + 1ms + BUTTON_SETTLE), events{key('q')});
-}
-
 // The character and attribute the frame shows at a cell.
 screen_cell shown(const frame& f, int row, int col) {
   const auto i = static_cast<std::size_t>(row * screen::COLUMNS + col) * 2;
@@ -220,71 +156,19 @@ TEST(compose_frame, shows_the_visible_lines_as_the_model_holds_them) {
   }
 }
 
-TEST(compose_frame, the_cell_under_the_pointer_is_masked) {
-  struct row {
-    int lines;
-    pointer_overlay pointer;
-    screen_cell under;     // the model's cell there
-    screen_cell expected;  // what the frame shows
-  } rows[] = {
-      // The driver's default masks: (0x1E41 AND 0x77FF) XOR 0x7700 = 0x6141.
-      {25, {3, 10}, {'A', 0x1E}, {'A', 0x61}},
-      {43, {42, 79, 0x77FF, 0x7700}, {0xDB, 0x8F}, {0xDB, 0x70}},
-      // A screen mask of 0 shows the pointer mask alone.
-      {25, {24, 0, 0x0000, 0x4F18}, {'x', 0x07}, {0x18, 0x4F}},
-      {25, {0, 79, 0xFFFF, 0x0000}, {'z', 0x17}, {'z', 0x17}},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(testing::Message() << r.lines << " lines, pointer at row " << r.pointer.row
-                                    << " column " << r.pointer.col);
-    screen s = patterned(r.lines);
-    s.at(r.pointer.row, r.pointer.col) = r.under;
-    frame f;
-    compose_frame(s, r.pointer, f);
-    EXPECT_EQ(shown(f, r.pointer.row, r.pointer.col), r.expected);
-    // Every other cell is as the model has it.
-    for (int row = 0; row < r.lines; ++row) {
-      for (int c = 0; c < screen::COLUMNS; ++c) {
-        if (row == r.pointer.row && c == r.pointer.col) continue;
-        ASSERT_EQ(shown(f, row, c), s.at(row, c)) << "row " << row << " column " << c;
-      }
-    }
-  }
-}
-
-TEST(compose_frame, a_pointer_below_the_visible_lines_changes_no_cell) {
-  const screen s = patterned(25);
+TEST(compose_frame, carries_the_pointer_and_the_cursor_as_the_view_shows_them) {
+  screen s = patterned(25);
+  s.set_cursor_pos(5, 80);
+  const pointer_overlay pointer{3, 10, 0x77FF, 0x7700};
   frame f;
-  compose_frame(s, pointer_overlay{30, 5, 0, 0x7700}, f);
-  for (int r = 0; r < 25; ++r)
-    for (int c = 0; c < screen::COLUMNS; ++c)
-      ASSERT_EQ(shown(f, r, c), s.at(r, c));
-}
-
-TEST(compose_frame, carries_the_cursor_where_it_stands_on_a_cell) {
-  struct row {
-    int lines, cursor_row, cursor_col;
-    bool visible;
-  } rows[] = {
-      {25, 0, 0, true},   {25, 24, 79, true}, {43, 42, 12, true},
-      {43, 30, 1, true},  {25, 30, 1, false},  // below the visible lines
-      {25, 5, 80, false},                      // just past the last column, before the wrap
-      {25, -1, 0, false},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(testing::Message()
-                 << r.lines << " lines, cursor at " << r.cursor_row << "," << r.cursor_col);
-    screen s;
-    s.set_mode(r.lines);
-    s.set_cursor_pos(r.cursor_row, r.cursor_col);
-    frame f;
-    compose_frame(s, std::nullopt, f);
-    EXPECT_EQ(f.cursor_visible, r.visible);
-    if (r.visible) {
-      EXPECT_EQ(f.cursor_row, r.cursor_row);
-      EXPECT_EQ(f.cursor_col, r.cursor_col);
-    }
-  }
+  compose_frame(s, pointer, f);
+  EXPECT_EQ(shown(f, 3, 10), shown_cell(s, pointer, 3, 10));
+  EXPECT_TRUE(f.cursor_visible);
+  EXPECT_EQ(f.cursor_row, 5);
+  EXPECT_EQ(f.cursor_col, 79);
+  s.set_cursor_pos(30, 1);
+  compose_frame(s, std::nullopt, f);
+  EXPECT_FALSE(f.cursor_visible);
 }
 
 }  // namespace

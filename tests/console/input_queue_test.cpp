@@ -1,0 +1,200 @@
+// The input queue between the devices and the program: the hold behind a change of the
+// buttons, the bound on a burst, reports from off the screen, and Ctrl-C ahead of all of it.
+#include "console/input_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "console/mouse_functions.h"
+#include "console/poll_rhythm.h"
+#include "tests/doubles/scripted_device.h"
+
+namespace zolt {
+namespace {
+
+using namespace std::chrono_literals;
+using events = std::vector<input_event>;
+
+constexpr nanos T0 = std::chrono::seconds(5);
+constexpr int LINES = 25;
+
+key_event key(char c) {
+  return key_event{static_cast<std::uint8_t>(c), 0};
+}
+mouse_event mouse(int col, std::uint16_t buttons, int row = 3) {
+  return mouse_event{col, row, buttons};
+}
+
+events take(input_queue& q, nanos now) {
+  events out;
+  q.take(now, out);
+  return out;
+}
+
+void push_all(input_queue& q, const events& es) {
+  for (const input_event& e : es)
+    q.push(e, LINES);
+}
+
+TEST(input_queue, press_and_release_queued_together_each_meet_a_take) {
+  input_queue q;
+  push_all(q, {mouse(1, 0), mouse(2, 1), mouse(2, 0), mouse(3, 0)});
+  EXPECT_EQ(take(q, T0), (events{mouse(1, 0), mouse(2, 1)}));
+  EXPECT_EQ(q.held_until(), T0 + BUTTON_SETTLE);
+  EXPECT_EQ(take(q, T0 + BUTTON_SETTLE - 1ns), events{});
+  EXPECT_EQ(take(q, T0 + BUTTON_SETTLE), events{mouse(2, 0)});
+  const nanos later = T0 + BUTTON_SETTLE;
+  EXPECT_EQ(q.held_until(), later + BUTTON_SETTLE);
+  EXPECT_EQ(take(q, later + BUTTON_SETTLE), events{mouse(3, 0)});
+  EXPECT_TRUE(q.empty());
+  EXPECT_LE(q.held_until(), later + BUTTON_SETTLE);
+}
+
+TEST(input_queue, keys_and_motion_keep_their_order_and_wait_behind_a_button_change) {
+  input_queue q;
+  // Motion with the buttons as they were is no change: all of it comes at once, and motion
+  // in a row folds into its last report.
+  push_all(q, {key('a'), mouse(1, 0), key('b'), mouse(2, 0), mouse(4, 0)});
+  EXPECT_EQ(take(q, T0), (events{key('a'), mouse(1, 0), key('b'), mouse(4, 0)}));
+  EXPECT_LE(q.held_until(), T0);
+
+  push_all(q, {key('c'), mouse(2, 2), key('d'), mouse(3, 2), mouse(3, 3), key('e'), mouse(3, 0)});
+  EXPECT_EQ(take(q, T0), (events{key('c'), mouse(2, 2)}));
+  // Left pressed while right is held is a change of its own.
+  EXPECT_EQ(take(q, T0 + BUTTON_SETTLE), (events{key('d'), mouse(3, 2), mouse(3, 3)}));
+  EXPECT_EQ(take(q, T0 + 2 * BUTTON_SETTLE), (events{key('e'), mouse(3, 0)}));
+  EXPECT_TRUE(q.empty());
+}
+
+TEST(input_queue, a_change_with_nothing_behind_it_holds_nothing_back) {
+  input_queue q;
+  q.push(mouse(1, 1), LINES);
+  EXPECT_EQ(take(q, T0), events{mouse(1, 1)});
+  EXPECT_LE(q.held_until(), T0);
+  // The release came in later on its own: the time between was real.
+  q.push(mouse(1, 0), LINES);
+  q.push(key('q'), LINES);
+  EXPECT_EQ(take(q, T0 + 1ms), events{mouse(1, 0)});
+  EXPECT_EQ(q.held_until(), T0 + 1ms + BUTTON_SETTLE);
+  EXPECT_EQ(take(q, T0 + 1ms + BUTTON_SETTLE), events{key('q')});
+}
+
+// Takes everything, each hold waited out; returns what came and when the last came.
+events drain(input_queue& q, nanos& now) {
+  events all;
+  while (!q.empty()) {
+    now = std::max(now, q.held_until());
+    q.take(now, all);
+  }
+  return all;
+}
+
+TEST(input_queue, a_burst_of_clicks_is_cut_to_the_bound_and_ends_as_the_buttons_do) {
+  for (const std::uint16_t last : {std::uint16_t{0}, std::uint16_t{1}}) {
+    SCOPED_TRACE(last ? "ends pressed" : "ends released");
+    input_queue q;
+    bool dropped = false;
+    // Ten thousand clicks, and last a press or not.
+    for (int i = 0; i < 10000; ++i) {
+      dropped |= !q.push(mouse(i % 80, 1), LINES);
+      dropped |= !q.push(mouse(i % 80, 0), LINES);
+    }
+    if (last) q.push(mouse(7, 1, 9), LINES);
+    q.push(key('k'), LINES);
+    EXPECT_TRUE(dropped);
+    nanos now = T0;
+    const events all = drain(q, now);
+    std::size_t changes = 0;
+    std::uint16_t buttons = 0;
+    for (const input_event& e : all) {
+      if (const auto* m = std::get_if<mouse_event>(&e)) {
+        changes += m->buttons != buttons;
+        buttons = m->buttons;
+      }
+    }
+    EXPECT_LE(changes, input_queue::MAX_BUTTON_CHANGES + 1);
+    // Motion between the clicks kept folds too: what waits stays bounded.
+    EXPECT_LE(all.size(), 2 * input_queue::MAX_BUTTON_CHANGES + 2);
+    EXPECT_EQ(buttons, last);
+    EXPECT_EQ(all.back(), input_event{key('k')});
+    // The key behind the burst waits out the holds of the clicks kept, not of all.
+    EXPECT_LE(now - T0, static_cast<long>(input_queue::MAX_BUTTON_CHANGES + 1) * BUTTON_SETTLE);
+  }
+}
+
+TEST(input_queue, keys_behind_held_reports_are_bounded_too) {
+  input_queue q;
+  push_all(q, {mouse(1, 1), mouse(1, 0)});
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < 2 * input_queue::MAX_KEYS; ++i)
+    kept += q.push(key('x'), LINES);
+  EXPECT_EQ(kept, input_queue::MAX_KEYS);
+}
+
+TEST(input_queue, a_report_off_the_screen_moves_nothing_and_presses_nothing) {
+  const mouse_event up{10, 4, 0}, down{10, 4, 1};
+  struct row {
+    const char* what;
+    mouse_event last, report;
+    int lines;
+    std::optional<mouse_event> kept;
+  } rows[] = {
+      {"on the screen", up, mouse(79, 1, 24), 25, mouse(79, 1, 24)},
+      {"on line 42 of 43", up, mouse(5, 1, 42), 43, mouse(5, 1, 42)},
+      {"a press right of the screen", up, mouse(110, 1), 25, std::nullopt},
+      {"a press below the mode's last line", up, mouse(10, 1, 25), 25, std::nullopt},
+      {"a press below the 43 lines", up, mouse(10, 1, 47), 43, std::nullopt},
+      {"motion off the screen", down, mouse(-1, 1, 5), 25, std::nullopt},
+      {"a release off the screen, where the pointer was", down, mouse(110, 0), 25, up},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(report_on_screen(r.report, r.last, r.lines), r.kept);
+  }
+}
+
+// The whole way through the console, as both devices feed it.
+TEST(input_queue, clicks_off_the_screen_flip_nothing_in_the_driver) {
+  scripted_device dev;
+  console con(dev);
+  con.mouse_call(MOUSE_RESET);
+  dev.mouse(20, 10, 0);
+  con.mouse_call(MOUSE_GET_STATE);
+  // A click right of the screen and one below it: no release is counted, the pointer stays.
+  dev.mouse(110, 10, 1).mouse(110, 10, 0).mouse(20, 30, 1).mouse(20, 30, 0);
+  con.wait_ticks(2);
+  const mouse_regs state = con.mouse_call(MOUSE_GET_STATE);
+  EXPECT_EQ(state.bx, 0);
+  EXPECT_EQ(state.cx, 20 * 8);
+  EXPECT_EQ(state.dx, 10 * 8);
+  EXPECT_EQ(con.mouse_call(MOUSE_GET_RELEASES).bx, 0);
+  // A drag that leaves the screen and lets go there lets go where the pointer stopped.
+  dev.mouse(30, 5, 1).mouse(90, 5, 1).mouse(95, 6, 0);
+  con.wait_ticks(2);
+  const mouse_regs released = con.mouse_call(MOUSE_GET_RELEASES);
+  EXPECT_EQ(released.bx, 1);
+  EXPECT_EQ(released.cx, 30 * 8);
+  EXPECT_EQ(released.dx, 5 * 8);
+}
+
+TEST(input_queue, ctrl_c_behind_a_burst_of_clicks_ends_the_program_at_once) {
+  scripted_device dev;
+  console con(dev);
+  for (int i = 0; i < 1000; ++i)
+    dev.mouse(5, 5, 1).mouse(5, 5, 0);
+  dev.key(KEY_CTRL_C);
+  try {
+    con.read_key();
+    ADD_FAILURE() << "Ctrl-C did not end the program";
+  } catch (const program_exit& e) {
+    EXPECT_EQ(e.status, 130);
+  }
+  EXPECT_LT(dev.now(), BUTTON_SETTLE);
+}
+
+}  // namespace
+}  // namespace zolt
