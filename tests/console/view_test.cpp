@@ -3,18 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/screen_text.h"
+
 namespace zolt {
 namespace {
-
-// A model whose every cell differs from its neighbours.
-screen patterned(int lines) {
-  screen s;
-  s.set_mode(lines);
-  for (int r = 0; r < screen::MAX_LINES; ++r)
-    for (int c = 0; c < screen::COLUMNS; ++c)
-      s.at(r, c) = {static_cast<std::uint8_t>(r * 7 + c), static_cast<std::uint8_t>(r + c * 3)};
-  return s;
-}
 
 TEST(view, the_cell_under_the_pointer_is_masked_and_no_other) {
   struct row {
@@ -31,9 +23,9 @@ TEST(view, the_cell_under_the_pointer_is_masked_and_no_other) {
       {25, {0, 79, 0xFFFF, 0x0000}, {'z', 0x17}, {'z', 0x17}},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE(testing::Message() << r.lines << " lines, pointer at row " << r.pointer.row
-                                    << " column " << r.pointer.col);
-    screen s = patterned(r.lines);
+    SCOPED_TRACE(::testing::Message() << r.lines << " lines, pointer at row " << r.pointer.row
+                                      << " column " << r.pointer.col);
+    screen s = testing::patterned_screen(r.lines);
     s.at(r.pointer.row, r.pointer.col) = r.under;
     EXPECT_EQ(shown_cell(s, r.pointer, r.pointer.row, r.pointer.col), r.expected);
     for (int row = 0; row < r.lines; ++row) {
@@ -59,7 +51,7 @@ TEST(view, the_cursor_shows_on_a_visible_line_and_past_the_last_column_on_it) {
       {25, -1, 0, std::nullopt},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE(testing::Message()
+    SCOPED_TRACE(::testing::Message()
                  << r.lines << " lines, cursor at " << r.cursor_row << "," << r.cursor_col);
     screen s;
     s.set_mode(r.lines);

@@ -52,4 +52,13 @@ std::string lines(std::string_view text) {
   return std::string(text.substr(!text.empty() && text.front() == '\n'));
 }
 
+screen patterned_screen(int lines) {
+  screen s;
+  s.set_mode(lines);
+  for (int r = 0; r < screen::MAX_LINES; ++r)
+    for (int c = 0; c < screen::COLUMNS; ++c)
+      s.at(r, c) = {static_cast<std::uint8_t>(r * 7 + c), static_cast<std::uint8_t>(r + c * 3)};
+  return s;
+}
+
 }  // namespace zolt::testing

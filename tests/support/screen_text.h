@@ -18,4 +18,8 @@ std::string picture(const screen& s, int first, int last);
 // A picture written as a raw string that starts on the line after its opening quote.
 std::string lines(std::string_view text);
 
+// A model of lines lines whose every cell, hidden lines too, differs from its neighbours: a
+// cell drawn from the wrong place shows.
+screen patterned_screen(int lines);
+
 }  // namespace zolt::testing

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/screen_text.h"
+
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -133,20 +135,10 @@ screen_cell shown(const frame& f, int row, int col) {
   return {f.cells[i], f.cells[i + 1]};
 }
 
-// A model whose every cell differs from its neighbours.
-screen patterned(int lines) {
-  screen s;
-  s.set_mode(lines);
-  for (int r = 0; r < screen::MAX_LINES; ++r)
-    for (int c = 0; c < screen::COLUMNS; ++c)
-      s.at(r, c) = {static_cast<std::uint8_t>(r * 7 + c), static_cast<std::uint8_t>(r + c * 3)};
-  return s;
-}
-
 TEST(compose_frame, shows_the_visible_lines_as_the_model_holds_them) {
   for (const int lines : {25, 43}) {
     SCOPED_TRACE(lines);
-    const screen s = patterned(lines);
+    const screen s = testing::patterned_screen(lines);
     frame f;
     compose_frame(s, std::nullopt, f);
     EXPECT_EQ(f.lines, lines);
@@ -157,7 +149,7 @@ TEST(compose_frame, shows_the_visible_lines_as_the_model_holds_them) {
 }
 
 TEST(compose_frame, carries_the_pointer_and_the_cursor_as_the_view_shows_them) {
-  screen s = patterned(25);
+  screen s = testing::patterned_screen(25);
   s.set_cursor_pos(5, 80);
   const pointer_overlay pointer{3, 10, 0x77FF, 0x7700};
   frame f;
