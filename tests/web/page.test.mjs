@@ -331,6 +331,35 @@ test("a file taken by the Import button is converted and listed by the next Load
   await rm(dir, { recursive: true, force: true });
 });
 
+// Two files chosen one after the other are both in flight before the program takes either:
+// each has its own temporary file (the same ending here) and its own answer.
+test("two imports in flight are each converted and each answered", { timeout: 30000 }, async () => {
+  const { page, context } = await openFresh();
+  const said = await page.evaluate(() => {
+    const bytes = (t) => new TextEncoder().encode(t);
+    return Promise.all([
+      window.zolt.importFile("first.rle", bytes("#N First\nx = 1, y = 1\no!\n")),
+      window.zolt.importFile("bad.rle", bytes("x = 3, y = 1\n3q!\n")),
+      window.zolt.importFile("second.rle", bytes("#N Second\nx = 2, y = 1\n2o!\n")),
+    ]);
+  });
+  assert.match(said[0], /^Imported as FIRST\.ZOL/);
+  assert.match(said[1], /^zolt-convert: .*unexpected 'q'/);
+  assert.match(said[2], /^Imported as SECOND\.ZOL/);
+  const { first, second, temporary } = await page.evaluate(() => {
+    const FS = window.Module.FS;
+    const text = (n) => new TextDecoder("latin1").decode(FS.readFile(n));
+    return { first: text("FIRST.ZOL"), second: text("SECOND.ZOL"),
+             temporary: FS.readdir("/tmp").filter((n) => n.startsWith("import")) };
+  });
+  assert.match(first, /^C +First\d+$/);
+  assert.match(second, /^C +Second\d+$/);
+  assert.deepEqual(temporary, []);
+  await page.keyboard.press("1");
+  for (const name of ["FIRST", "SECOND"]) await waitForScreen(page, name);
+  await context.close();
+});
+
 test("the Lines control switches to 43 lines in the 8x8 font, with the 43-line library, and back to 25", async () => {
   const { page, context } = await openFresh();
   const shape = () => page.evaluate(() => {
