@@ -52,6 +52,12 @@ std::string prepare_directory(int lines, std::string& error) {
 
 }  // namespace
 
+// For page.js: whether a file of the working directory is a pattern the list shows, so that
+// the page offers for download just what the list offers.
+extern "C" EMSCRIPTEN_KEEPALIVE int zolt_is_listed_pattern(const char* name) {
+  return zolt::is_listed_pattern(name) ? 1 : 0;
+}
+
 int main() {
   const bool tall = js_tall_display() != 0;
   const int lines = tall ? 43 : 25;

@@ -262,8 +262,21 @@
   }
   zolt.importFile = importFile;
   const downloads = document.getElementById("saved");
+  // The saved patterns offered are the files the program's list shows, by the program's own
+  // rule (zolt_is_listed_pattern in web/main.cpp): no hidden ones, no folders.
+  // Not through ccall, which answers with a promise while the program waits for input.
+  const isListedPattern = (name) => {
+    const M = Module;
+    const top = M.stackSave();
+    try {
+      if (!M._zolt_is_listed_pattern(M.allocateUTF8OnStack(name))) return false;
+    } finally {
+      M.stackRestore(top);
+    }
+    try { return FS().isFile(FS().stat(name).mode); } catch { return false; }
+  };
   function refreshDownloads() {
-    const names = FS().readdir(".").filter((n) => /\.zol$/i.test(n)).sort();
+    const names = FS().readdir(".").filter(isListedPattern).sort();
     downloads.replaceChildren(...names.map((n) => new Option(n, n)));
   }
   downloads.addEventListener("focus", refreshDownloads);

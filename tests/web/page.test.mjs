@@ -3,10 +3,10 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
-import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { mkdtemp, readdir, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { serveSite, startBrowser, openGame, screenRows, waitForScreen, clickCell, cellPoint, readmeCapture,
+import { ROOT, serveSite, startBrowser, openGame, screenRows, waitForScreen, clickCell, cellPoint, readmeCapture,
          pressCtrlC, exitStatus, pickByKeys } from "./harness.mjs";
 
 let site, chrome;
@@ -357,6 +357,23 @@ test("two imports in flight are each converted and each answered", { timeout: 30
   assert.deepEqual(temporary, []);
   await page.keyboard.press("1");
   for (const name of ["FIRST", "SECOND"]) await waitForScreen(page, name);
+  await context.close();
+});
+
+// The page offers for download what the program's list shows: a hidden pattern file or a
+// folder with a pattern's name is on neither.
+test("the Download list holds the listed patterns only, no hidden file and no folder", async () => {
+  const { page, context } = await openFresh();
+  await page.evaluate(() => {
+    const FS = window.Module.FS;
+    FS.writeFile(".x.ZOL", FS.readFile("GLIDER.ZOL"));
+    FS.writeFile(".hidden.zol", FS.readFile("GLIDER.ZOL"));
+    FS.mkdir("FOLDER.ZOL");
+  });
+  await page.focus("#saved");
+  const offered = await page.$eval("#saved", (s) => [...s.options].map((o) => o.value));
+  const library = (await readdir(path.join(ROOT, "patterns/library/25"))).filter((n) => n.endsWith(".ZOL")).sort();
+  assert.deepEqual(offered, library);
   await context.close();
 });
 
