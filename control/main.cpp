@@ -11,12 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "colony/colony.h"
-#include "console/console.h"
 #include "console/printable.h"
 #include "control/command_line.h"
-#include "control/main_cycle.h"
-#include "kit/window.h"
+#include "control/game.h"
 #include "patterns/file_system.h"
 #include "terminal/terminal_device.h"
 
@@ -51,20 +48,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zolt: %s\n", error.c_str());
     return 1;
   }
-  int status;
-  std::string message;
-  try {
-    zolt::console con(*dev);
-    zolt::colony col(con);
-    zolt::window_kit kit(con);
-    zolt::posix_file_system files;
-    zolt::play_context ctx{.con = con, .col = col, .kit = kit, .files = files};
-    status = zolt::main_cycle(ctx);
-  } catch (const zolt::program_exit& e) {
-    status = e.status;
-    message = e.message;
-  }
+  zolt::posix_file_system files;
+  const zolt::game_result r = zolt::play_game(*dev, files);
   dev.reset();
-  if (!message.empty()) std::fprintf(stderr, "zolt: %s\n", zolt::printable(message).c_str());
-  return status;
+  if (!r.message.empty()) std::fprintf(stderr, "zolt: %s\n", zolt::printable(r.message).c_str());
+  return r.status;
 }

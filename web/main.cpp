@@ -8,10 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "colony/colony.h"
-#include "console/console.h"
-#include "control/main_cycle.h"
-#include "kit/window.h"
+#include "control/game.h"
 #include "patterns/catalogue.h"
 #include "patterns/file_system.h"
 #include "web/import.h"
@@ -55,45 +52,34 @@ std::string prepare_directory(int lines, std::string& error) {
 
 }  // namespace
 
+// For page.js: whether a file of the working directory is a pattern the list shows, so that
+// the page offers for download just what the list offers.
+extern "C" EMSCRIPTEN_KEEPALIVE int zolt_is_listed_pattern(const char* name) {
+  return zolt::is_listed_pattern(name) ? 1 : 0;
+}
+
 int main() {
   const bool tall = js_tall_display() != 0;
+  const int lines = tall ? 43 : 25;
   std::string error;
-  prepare_directory(tall ? 43 : 25, error);
+  prepare_directory(lines, error);
   if (!error.empty()) {
     js_ended(1, error.c_str());
     return 1;
   }
-  zolt::posix_file_system import_disk;
-  zolt::web::persisting_file_system import_files(import_disk, [] { js_persist(); });
-  // The game's list of pattern files, once the game is set up. The program scans the
-  // directory again only after it may have saved a file itself; an import adds one too.
+  // One file system for the game and the page's imports, so that each sees what the other
+  // wrote.
+  zolt::posix_file_system disk;
+  zolt::web::persisting_file_system files(disk, [] { js_persist(); });
+  // Until the list notices the import by itself: the game's list while there is one.
   zolt::pattern_catalogue* catalogue = nullptr;
   zolt::web::web_device dev(tall, [&](const std::string& path, const std::string& original) {
-    const zolt::web::import_result r =
-        zolt::web::import_pattern(path, original, tall ? 43 : 25, import_files);
+    const zolt::web::import_result r = zolt::web::import_pattern(path, original, lines, files);
     if (r.ok && catalogue) catalogue->list_stale = true;
     return r.ok ? "Imported as " + r.saved_as + ".\n" + r.message : r.message;
   });
-  int status;
-  std::string message;
-  try {
-    zolt::console con(dev);
-    zolt::colony col(con);
-    zolt::window_kit kit(con);
-    zolt::posix_file_system disk;
-    zolt::web::persisting_file_system files(disk, [] { js_persist(); });
-    zolt::play_context ctx{.con = con, .col = col, .kit = kit, .files = files};
-    catalogue = &ctx.catalogue;
-    // Gone with the game: an import after it must not reach a list that is no more.
-    struct forget_list {
-      zolt::pattern_catalogue*& list;
-      ~forget_list() { list = nullptr; }
-    } forget{catalogue};
-    status = zolt::main_cycle(ctx);
-  } catch (const zolt::program_exit& e) {
-    status = e.status;
-    message = e.message;
-  }
-  js_ended(status, message.c_str());
-  return status;
+  const zolt::game_result r =
+      zolt::play_game(dev, files, [&catalogue](zolt::pattern_catalogue* c) { catalogue = c; });
+  js_ended(r.status, r.message.c_str());
+  return r.status;
 }

@@ -39,6 +39,9 @@
   let paintedTextOn = true;
   let paintedCursor = -1;
 
+  // What the page queues for the program, by kind; web_device.cpp's page_input gives the same
+  // numbers.
+  const INPUT_KIND = Object.freeze({ NONE: 0, KEY: 1, MOUSE: 2, IMPORT: 3 });
   const queue = [];
   let wake = null;
   const channel = new MessageChannel();
@@ -52,6 +55,7 @@
     persisted: 0,
     frames: 0,
     exit: null,        // { status, message } once the program has ended
+    INPUT_KIND,
 
     takeInput() { return queue.shift(); },
     waitInput(ms) {
@@ -197,7 +201,7 @@
     const box = canvas.getBoundingClientRect();
     const col = Math.floor(((e.clientX - box.left) * COLUMNS) / box.width);
     const row = Math.floor(((e.clientY - box.top) * lines) / box.height);
-    push({ kind: 2, col, row, buttons: e.buttons & 7 });
+    push({ kind: INPUT_KIND.MOUSE, col, row, buttons: e.buttons & 7 });
   }
   canvas.addEventListener("pointermove", pointer);
   canvas.addEventListener("pointerdown", (e) => {
@@ -215,7 +219,7 @@
     e.preventDefault();
     // AltGr comes as Ctrl and Alt held together on some systems; its character is what counts.
     const altGraph = e.getModifierState("AltGraph");
-    push({ kind: 1, key: e.key, ctrl: e.ctrlKey && !altGraph, alt: e.altKey && !altGraph });
+    push({ kind: INPUT_KIND.KEY, key: e.key, ctrl: e.ctrlKey && !altGraph, alt: e.altKey && !altGraph });
   });
 
   // Import, download, lines, start again.
@@ -234,25 +238,48 @@
     refreshDownloads();
     canvas.focus();
   });
+  // Imports the program has yet to answer, by id. Each has a temporary file of its own, so
+  // that files chosen one after the other are all converted, each answer reaching its own.
+  const importsInFlight = new Map();
+  let lastImportId = 0;
+  // The program answers import number id between its waits.
+  zolt.imported = (id, said) => {
+    const resolve = importsInFlight.get(id);
+    importsInFlight.delete(id);
+    resolve?.(said);
+  };
   // Converts a file by the program's converter into the working directory; returns what
   // the converter said.
   async function importFile(name, bytes) {
+    const id = ++lastImportId;
     // The converter knows the format by the ending; the name itself is only a suggestion.
     const dot = name.lastIndexOf(".");
-    const path = "/tmp/import" + (dot >= 0 ? name.slice(dot).toLowerCase().replace(/[^.a-z0-9]/g, "") : "");
+    const path = "/tmp/import" + id + (dot >= 0 ? name.slice(dot).toLowerCase().replace(/[^.a-z0-9]/g, "") : "");
     FS().writeFile(path, bytes);
-    // The program converts it between its waits and answers through zolt.imported.
     const said = await new Promise((resolve) => {
-      zolt.imported = resolve;
-      push({ kind: 3, path, name });
+      importsInFlight.set(id, resolve);
+      push({ kind: INPUT_KIND.IMPORT, id, path, name });
     });
     FS().unlink(path);
     return said;
   }
   zolt.importFile = importFile;
   const downloads = document.getElementById("saved");
+  // The saved patterns offered are the files the program's list shows, by the program's own
+  // rule (zolt_is_listed_pattern in web/main.cpp): no hidden ones, no folders.
+  // Not through ccall, which answers with a promise while the program waits for input.
+  const isListedPattern = (name) => {
+    const M = Module;
+    const top = M.stackSave();
+    try {
+      if (!M._zolt_is_listed_pattern(M.allocateUTF8OnStack(name))) return false;
+    } finally {
+      M.stackRestore(top);
+    }
+    try { return FS().isFile(FS().stat(name).mode); } catch { return false; }
+  };
   function refreshDownloads() {
-    const names = FS().readdir(".").filter((n) => /\.zol$/i.test(n)).sort();
+    const names = FS().readdir(".").filter(isListedPattern).sort();
     downloads.replaceChildren(...names.map((n) => new Option(n, n)));
   }
   downloads.addEventListener("focus", refreshDownloads);

@@ -18,17 +18,22 @@ namespace {
 // A run at pause 0 never waits; it still lets the browser paint and take input this often.
 constexpr nanos YIELD_INTERVAL = std::chrono::milliseconds(15);
 
-// The page's next input into out: 1 a key (the key's name in name, out[0] Ctrl, out[1]
-// Alt), 2 a mouse report (out[0] column, out[1] row, out[2] buttons), 3 a file to import
-// (its path and its original name in name, on two lines), 0 when none is queued.
+// What the page queues for the program, by kind; page.js's INPUT_KIND gives the same numbers.
+enum class page_input : int { none = 0, key = 1, mouse = 2, import_file = 3 };
+
+// The page's next input into out, and its kind: a key (the key's name in name, out[0] Ctrl,
+// out[1] Alt), a mouse report (out[0] column, out[1] row, out[2] buttons), a file to import
+// (its id in out[0], its path and its original name in name, on two lines), or none.
 // The bodies below are JavaScript, which clang-format would break.
 // clang-format off
 EM_JS(int, js_next_input, (int* out, char* name, int name_size), {
+  const kind = Module.zolt.INPUT_KIND;
   const e = Module.zolt.takeInput();
-  if (!e) return 0;
-  if (e.kind == 3) {
+  if (!e) return kind.NONE;
+  if (e.kind == kind.IMPORT) {
+    HEAP32[(out >> 2)] = e.id;
     stringToUTF8(e.path + "\n" + e.name, name, name_size);
-  } else if (e.kind == 1) {
+  } else if (e.kind == kind.KEY) {
     stringToUTF8(e.key, name, name_size);
     HEAP32[(out >> 2)] = e.ctrl ? 1 : 0;
     HEAP32[(out >> 2) + 1] = e.alt ? 1 : 0;
@@ -40,8 +45,10 @@ EM_JS(int, js_next_input, (int* out, char* name, int name_size), {
   return e.kind;
 });
 
-// Hands the page what an import said.
-EM_JS(void, js_imported, (const char* text), { Module.zolt.imported(UTF8ToString(text)); });
+// Hands the page what import number id said.
+EM_JS(void, js_imported, (int id, const char* text), {
+  Module.zolt.imported(id, UTF8ToString(text));
+});
 
 // Resolves when input arrives or after ms milliseconds; never by time when ms < 0.
 EM_ASYNC_JS(void, js_wait_input, (double ms), { await Module.zolt.waitInput(ms); });
@@ -98,15 +105,15 @@ void web_device::take_arrived() {
   int values[3] = {};
   char name[1024];
   while (true) {
-    const int kind = js_next_input(values, name, sizeof name);
-    if (kind == 0) return;
-    if (kind == 3) {
+    const auto kind = static_cast<page_input>(js_next_input(values, name, sizeof name));
+    if (kind == page_input::none) return;
+    if (kind == page_input::import_file) {
       const std::string request(name);
       const std::size_t nl = request.find('\n');
-      js_imported(on_import_(request.substr(0, nl), request.substr(nl + 1)).c_str());
-    } else if (kind == 1) {
+      js_imported(values[0], on_import_(request.substr(0, nl), request.substr(nl + 1)).c_str());
+    } else if (kind == page_input::key) {
       if (auto k = browser_key(name, values[0] != 0, values[1] != 0)) arrived_.push_back(*k);
-    } else {
+    } else if (kind == page_input::mouse) {
       arrived_.push_back(
           mouse_event{values[0], values[1], static_cast<std::uint16_t>(values[2] & 7)});
     }

@@ -22,7 +22,8 @@ inline constexpr nanos IDLE_POLL_WAIT_IN_PAGE = std::chrono::seconds(1);
 class web_device : public device {
  public:
   // Converts a file the user chose (at path, named original on the user's disk) into the
-  // working directory; returns what the conversion said.
+  // working directory; returns what the conversion said, which the page gets back under the
+  // import's own id.
   using import_handler =
       std::function<std::string(const std::string& path, const std::string& original)>;
   // tall: the page shows 43 lines; otherwise 25. Imports are done between the program's

@@ -3,10 +3,10 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
-import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { mkdtemp, readdir, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { serveSite, startBrowser, openGame, screenRows, waitForScreen, clickCell, cellPoint, readmeCapture,
+import { ROOT, serveSite, startBrowser, openGame, screenRows, waitForScreen, clickCell, cellPoint, readmeCapture,
          pressCtrlC, exitStatus, pickByKeys } from "./harness.mjs";
 
 let site, chrome;
@@ -329,6 +329,52 @@ test("a file taken by the Import button is converted and listed by the next Load
   await page.waitForFunction(() => /Spinner.*Gen\./.test(window.zolt.screenText()[0]), { polling: 20 });
   await context.close();
   await rm(dir, { recursive: true, force: true });
+});
+
+// Two files chosen one after the other are both in flight before the program takes either:
+// each has its own temporary file (the same ending here) and its own answer.
+test("two imports in flight are each converted and each answered", { timeout: 30000 }, async () => {
+  const { page, context } = await openFresh();
+  const said = await page.evaluate(() => {
+    const bytes = (t) => new TextEncoder().encode(t);
+    return Promise.all([
+      window.zolt.importFile("first.rle", bytes("#N First\nx = 1, y = 1\no!\n")),
+      window.zolt.importFile("bad.rle", bytes("x = 3, y = 1\n3q!\n")),
+      window.zolt.importFile("second.rle", bytes("#N Second\nx = 2, y = 1\n2o!\n")),
+    ]);
+  });
+  assert.match(said[0], /^Imported as FIRST\.ZOL/);
+  assert.match(said[1], /^zolt-convert: .*unexpected 'q'/);
+  assert.match(said[2], /^Imported as SECOND\.ZOL/);
+  const { first, second, temporary } = await page.evaluate(() => {
+    const FS = window.Module.FS;
+    const text = (n) => new TextDecoder("latin1").decode(FS.readFile(n));
+    return { first: text("FIRST.ZOL"), second: text("SECOND.ZOL"),
+             temporary: FS.readdir("/tmp").filter((n) => n.startsWith("import")) };
+  });
+  assert.match(first, /^C +First\d+$/);
+  assert.match(second, /^C +Second\d+$/);
+  assert.deepEqual(temporary, []);
+  await page.keyboard.press("1");
+  for (const name of ["FIRST", "SECOND"]) await waitForScreen(page, name);
+  await context.close();
+});
+
+// The page offers for download what the program's list shows: a hidden pattern file or a
+// folder with a pattern's name is on neither.
+test("the Download list holds the listed patterns only, no hidden file and no folder", async () => {
+  const { page, context } = await openFresh();
+  await page.evaluate(() => {
+    const FS = window.Module.FS;
+    FS.writeFile(".x.ZOL", FS.readFile("GLIDER.ZOL"));
+    FS.writeFile(".hidden.zol", FS.readFile("GLIDER.ZOL"));
+    FS.mkdir("FOLDER.ZOL");
+  });
+  await page.focus("#saved");
+  const offered = await page.$eval("#saved", (s) => [...s.options].map((o) => o.value));
+  const library = (await readdir(path.join(ROOT, "patterns/library/25"))).filter((n) => n.endsWith(".ZOL")).sort();
+  assert.deepEqual(offered, library);
+  await context.close();
 });
 
 test("the Lines control switches to 43 lines in the 8x8 font, with the 43-line library, and back to 25", async () => {
