@@ -1,6 +1,7 @@
 #include "menus/main_menu.h"
 
 #include "menus/options_menu.h"
+#include "menus/pattern_list.h"
 #include "menus/title_pages.h"
 #include "patterns/pattern_file.h"
 
