@@ -1,5 +1,6 @@
 #include "menus/main_menu.h"
 
+#include "console/mouse_functions.h"
 #include "menus/options_menu.h"
 #include "menus/pattern_list.h"
 #include "menus/title_pages.h"
@@ -44,7 +45,12 @@ bool pick_and_load(play_context& ctx, window& menu) {
     con.printf("Error opening %s\n", picked_name.c_str());
     throw program_exit{1, "Error opening " + picked_name};
   }
-  load_pattern(con, ctx.col, std::move(file), ctx.title_text);
+  // The pattern is drawn on a screen cleared again, with the mouse driver reset and its text
+  // pointer defined (not shown) for the editor or the run that follows.
+  con.clear_screen(SCREEN_ATTR);
+  if (con.mouse_call(MOUSE_RESET).ax != 0)
+    con.mouse_call(MOUSE_SET_TEXT_POINTER, 0, POINTER_SCREEN_MASK, POINTER_CURSOR_MASK);
+  load_pattern(ctx.col, std::move(file), con.mode.is_ega, ctx.title_text);
   return true;
 }
 

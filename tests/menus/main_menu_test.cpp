@@ -162,6 +162,37 @@ TEST(main_menu, load_and_edit_read_the_picked_file_into_the_grid) {
   }
 }
 
+// The loaded pattern is drawn on a screen cleared in 0x11, even when the file has no
+// record, and the mouse driver is reset with its text pointer defined but not shown.
+TEST(main_menu, a_load_clears_the_screen_and_resets_the_mouse_driver) {
+  for (const bool mouse : {true, false}) {
+    for (const std::string& contents :
+         {std::string(), "E" + std::string(40, ' '), "E" + std::string(39, ' ') + "m0101"}) {
+      SCOPED_TRACE(::testing::Message()
+                   << (mouse ? "driver, " : "no driver, ") << contents.size() << " bytes");
+      menu_rig r({.tall_display = true, .mouse = mouse});
+      r.files.files["P.ZOL"] = contents;
+      r.dev.key('1');
+      if (mouse)
+        r.click(5, 4);
+      else
+        r.dev.key('\r');
+      EXPECT_EQ(r.run().choice, menu_choice::load_game);
+      EXPECT_EQ(r.con.mouse_present() != 0, mouse);
+      const bool cell = contents.size() > 41;
+      EXPECT_EQ(r.col.live_count(), cell ? 1 : 0);
+      for (int line = 0; line < r.con.view().lines(); ++line)
+        for (int c = 0; c < screen::COLUMNS; ++c) {
+          const screen_cell want =
+              cell && line == 1 && c == 1 ? screen_cell{'*', STREAM_ATTR} : screen_cell{' ', 0x11};
+          ASSERT_EQ(r.con.view().at(line, c), want) << "line " << line << " col " << c;
+        }
+      r.con.present();
+      EXPECT_FALSE(r.dev.shown_pointer().has_value());  // defined, not shown
+    }
+  }
+}
+
 TEST(main_menu, a_pick_that_cannot_be_opened_ends_with_status_1) {
   menu_rig r;  // no pattern file at all: the picker gives an empty name
   r.dev.key('1');

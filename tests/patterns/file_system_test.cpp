@@ -528,7 +528,7 @@ TEST_F(file_system_fixture, a_pattern_saved_to_disk_loads_back) {
 
   col.init_grid();
   std::string title;
-  load_pattern(con, col, files.open_for_reading("P.ZOL"), title);
+  load_pattern(col, files.open_for_reading("P.ZOL"), 1, title);
   EXPECT_EQ(col.live_count(), 2);
   EXPECT_EQ(col.at(0, 0).state, CELL_ALIVE);
   EXPECT_EQ(col.at(20, 40).state, CELL_ALIVE);
