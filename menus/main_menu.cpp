@@ -18,14 +18,14 @@ window open_menu(window_kit& kit) {
 }
 
 // Keys 1 and 3: the user picks a pattern file on the list screen, which is read into the
-// grid. The list is scanned again only when it is stale. False when the user went back
-// from the list with Esc: the title is shown again, for the menu to be opened on it.
+// grid. The list is scanned at the first pick and again only once the program has changed
+// the folder (a save, an import). False when the user went back from the list with Esc:
+// the title is shown again, for the menu to be opened on it.
 bool pick_and_load(play_context& ctx, window& menu) {
   console& con = ctx.con;
   pattern_catalogue& cat = ctx.catalogue;
   wn_close(menu);
-  if (cat.list_stale) cat.pattern_count = build_pattern_list(cat, ctx.files);
-  cat.list_stale = false;
+  refresh_pattern_list(cat, ctx.files);
   con.set_text_mode();
   con.clear_screen(LIST_SCREEN_ATTR);
   draw_pattern_list(con, cat);
@@ -73,8 +73,6 @@ menu_choice main_menu(play_context& ctx) {
           reopen = true;
           break;
         case '2':
-          // The editor may save a new pattern file: the list must be scanned again.
-          ctx.catalogue.list_stale = true;
           wn_close(menu);
           return menu_choice::create_game;
         case '3':
@@ -82,7 +80,6 @@ menu_choice main_menu(play_context& ctx) {
             reopen = true;
             break;
           }
-          ctx.catalogue.list_stale = true;
           return menu_choice::edit_game;
         case '4':
           wn_close(menu);

@@ -29,4 +29,12 @@ std::size_t build_pattern_list(pattern_catalogue& cat, file_system& files) {
   return cat.pattern_list.size();
 }
 
+bool refresh_pattern_list(pattern_catalogue& cat, file_system& files) {
+  const std::size_t changes = files.changes();
+  if (cat.scanned_at == changes) return false;
+  cat.pattern_count = build_pattern_list(cat, files);
+  cat.scanned_at = changes;
+  return true;
+}
+
 }  // namespace zolt

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,11 +12,12 @@
 
 namespace zolt {
 
-// The list and whether it must be scanned again, kept for the whole run of the program.
+// The list and when it was scanned, kept for the whole run of the program.
 struct pattern_catalogue {
   std::vector<std::string> pattern_list;  // ascending, byte by byte as unsigned values
   std::size_t pattern_count = 0;          // the names found, drawn or not
-  bool list_stale = true;                 // scan again before the next pick
+  // The file system's changes() at the last scan; none before the first.
+  std::optional<std::size_t> scanned_at = std::nullopt;
 };
 
 // True for a pattern file's name: one that ends in ".zol", in any letter case.
@@ -29,5 +31,11 @@ bool is_listed_pattern(std::string_view name);
 // cat.pattern_list, whole names in unsigned byte order; returns their number. A directory
 // that cannot be read gives an empty list.
 std::size_t build_pattern_list(pattern_catalogue& cat, file_system& files);
+
+// Before a pick: scans the directory into cat.pattern_list and cat.pattern_count when it was
+// never scanned or when files has changed the folder since (a save, an import); otherwise
+// keeps the list it has. True when it scanned. A change that did not go through files is
+// seen only at the next scan.
+bool refresh_pattern_list(pattern_catalogue& cat, file_system& files);
 
 }  // namespace zolt

@@ -12,7 +12,6 @@
 #include "console/console.h"
 #include "control/main_cycle.h"
 #include "kit/window.h"
-#include "patterns/catalogue.h"
 #include "patterns/file_system.h"
 #include "web/import.h"
 #include "web/web_device.h"
@@ -63,15 +62,13 @@ int main() {
     js_ended(1, error.c_str());
     return 1;
   }
-  zolt::posix_file_system import_disk;
-  zolt::web::persisting_file_system import_files(import_disk, [] { js_persist(); });
-  // The game's list of pattern files, once the game is set up. The program scans the
-  // directory again only after it may have saved a file itself; an import adds one too.
-  zolt::pattern_catalogue* catalogue = nullptr;
+  // One file system for the game and the imports: the pattern list is scanned again once
+  // its count of changes has moved, whichever of the two made the file.
+  zolt::posix_file_system disk;
+  zolt::web::persisting_file_system files(disk, [] { js_persist(); });
   zolt::web::web_device dev(tall, [&](const std::string& path, const std::string& original) {
     const zolt::web::import_result r =
-        zolt::web::import_pattern(path, original, tall ? 43 : 25, import_files);
-    if (r.ok && catalogue) catalogue->list_stale = true;
+        zolt::web::import_pattern(path, original, tall ? 43 : 25, files);
     return r.ok ? "Imported as " + r.saved_as + ".\n" + r.message : r.message;
   });
   int status;
@@ -80,15 +77,7 @@ int main() {
     zolt::console con(dev);
     zolt::colony col(con);
     zolt::window_kit kit(con);
-    zolt::posix_file_system disk;
-    zolt::web::persisting_file_system files(disk, [] { js_persist(); });
     zolt::play_context ctx{.con = con, .col = col, .kit = kit, .files = files};
-    catalogue = &ctx.catalogue;
-    // Gone with the game: an import after it must not reach a list that is no more.
-    struct forget_list {
-      zolt::pattern_catalogue*& list;
-      ~forget_list() { list = nullptr; }
-    } forget{catalogue};
     status = zolt::main_cycle(ctx);
   } catch (const zolt::program_exit& e) {
     status = e.status;

@@ -108,13 +108,11 @@ TEST(main_menu, terminate_ends_with_status_0_in_the_25_line_mode) {
   EXPECT_EQ(r.kit.open_count(), 0u);
 }
 
-TEST(main_menu, create_leaves_the_title_screen_and_marks_the_list_stale) {
+TEST(main_menu, create_leaves_the_title_screen) {
   menu_rig r;
-  r.ctx.catalogue.list_stale = false;
   const screen before = r.con.view();
   r.dev.key('2');
   EXPECT_EQ(r.run().choice, menu_choice::create_game);
-  EXPECT_TRUE(r.ctx.catalogue.list_stale);
   EXPECT_EQ(r.con.view(), before);
   EXPECT_EQ(r.kit.open_count(), 0u);
 }
@@ -156,8 +154,6 @@ TEST(main_menu, load_and_edit_read_the_picked_file_into_the_grid) {
     EXPECT_EQ(row_text(r.con.view(), 10), std::string(20, ' ') + "***");
     EXPECT_EQ(row_text(r.con.view(), 0), "");  // the title line is the main cycle's
     EXPECT_EQ(r.ctx.catalogue.pattern_count, 2u);
-    // Edit leads to the editor and perhaps a save, so the list must be scanned again.
-    EXPECT_EQ(r.ctx.catalogue.list_stale, key == '3');
     EXPECT_EQ(r.kit.open_count(), 0u);
   }
 }
@@ -207,7 +203,7 @@ TEST(main_menu, a_pick_that_cannot_be_opened_ends_with_status_1) {
   EXPECT_EQ(r.kit.open_count(), 0u);
 }
 
-TEST(main_menu, the_list_is_scanned_only_when_stale) {
+TEST(main_menu, the_list_is_scanned_at_the_first_pick_and_after_the_program_changed_the_folder) {
   struct counting_files : memory_file_system {
     int scans = 0;
     std::vector<std::string> list_files(
@@ -230,16 +226,26 @@ TEST(main_menu, the_list_is_scanned_only_when_stale) {
     if (pick) dev.after(milliseconds(50)).mouse(5, 4, 1).after(milliseconds(50)).mouse(5, 4, 0);
     return main_menu(ctx);
   };
+  // What the play menu's save does after a Create or an Edit.
+  const auto save = [&](const std::string& name) {
+    auto file = files.replace(name);
+    ASSERT_TRUE(file && file->write("E" + std::string(40, ' ')) && file->commit());
+  };
   EXPECT_EQ(choose('1', true), menu_choice::load_game);  // the first pick of the run scans
-  files.files["B.ZOL"] = "E" + std::string(40, ' ');
+  files.files["B.ZOL"] = "E" + std::string(40, ' ');     // made behind the program's back
   EXPECT_EQ(choose('1', true), menu_choice::load_game);  // a Load after a Load uses the list it has
+  EXPECT_EQ(choose('2', false), menu_choice::create_game);
+  EXPECT_EQ(choose('1', true), menu_choice::load_game);  // so does one after a Create with no save
   EXPECT_EQ(files.scans, 1);
   EXPECT_EQ(ctx.catalogue.pattern_count, 1u);
   EXPECT_EQ(choose('2', false), menu_choice::create_game);
-  EXPECT_EQ(choose('1', true), menu_choice::load_game);  // after a Create it scans again
+  save("C.ZOL");
+  EXPECT_EQ(choose('1', true), menu_choice::load_game);  // after a save it scans again
   EXPECT_EQ(files.scans, 2);
-  EXPECT_EQ(ctx.catalogue.pattern_count, 2u);
-  EXPECT_EQ(choose('3', true), menu_choice::edit_game);  // after an Edit, too
+  EXPECT_EQ(ctx.catalogue.pattern_list, (std::vector<std::string>{"A.ZOL", "B.ZOL", "C.ZOL"}));
+  EXPECT_EQ(choose('3', true), menu_choice::edit_game);
+  save("A.ZOL");                                         // an Edit saved over its file
+  EXPECT_EQ(choose('3', true), menu_choice::edit_game);  // scans, as a Load would
   EXPECT_EQ(choose('1', true), menu_choice::load_game);
   EXPECT_EQ(files.scans, 3);
 }
