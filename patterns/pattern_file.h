@@ -24,9 +24,9 @@ bool write_pattern(std::unique_ptr<file_replacement> file, const colony& col, st
 // Reads the header and the title into title_text (the title characters present, at most
 // TITLE_WIDTH), then toggles the cell of every record up to the first that is not whole;
 // toggle_cell draws each one. A file saved on 43 lines and loaded on the 25-line screen
-// (is_ega 0) has its rows above 10 moved up by 10. Takes the file over and closes it; nullptr loads
-// nothing and empties title_text. REQUIRES: an empty grid, since records toggle cells rather than
-// set them.
+// (is_ega 0) has its rows above 10 moved up by 10. Takes the file over and closes it;
+// nullptr loads nothing and empties title_text.
+// REQUIRES: an empty grid, since records toggle cells rather than set them.
 void load_pattern(colony& col, std::unique_ptr<std::istream> file, std::int16_t is_ega,
                   std::string& title_text);
 
