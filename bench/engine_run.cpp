@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::string title;
-    zolt::load_pattern(con, col, std::move(in), title);
+    zolt::load_pattern(col, std::move(in), con.mode.is_ega, title);
   }
   if (!rle.empty()) {
     if (write_rle(col, rle)) return 0;

@@ -89,7 +89,9 @@ void load_from_memory(benchmark::State& state) {
   std::string title;
   for (auto _ : state) {
     w.col.init_grid();
-    zolt::load_pattern(w.con, w.col, std::make_unique<std::istringstream>(bytes), title);
+    w.con.clear_screen(0x11);  // as the main menu does before every load
+    zolt::load_pattern(w.col, std::make_unique<std::istringstream>(bytes), w.con.mode.is_ega,
+                       title);
   }
   if (w.col.live_count() != 3645) state.SkipWithError("the load lost cells");
 }
@@ -107,7 +109,8 @@ void load_from_disk(benchmark::State& state) {
   std::string title;
   for (auto _ : state) {
     w.col.init_grid();
-    zolt::load_pattern(w.con, w.col, files.open_for_reading("FULL.ZOL"), title);
+    w.con.clear_screen(0x11);
+    zolt::load_pattern(w.col, files.open_for_reading("FULL.ZOL"), w.con.mode.is_ega, title);
   }
   if (w.col.live_count() != 3645) state.SkipWithError("the load lost cells");
 }

@@ -8,21 +8,13 @@
 
 namespace zolt {
 
-game_result play_game(device& dev, file_system& files, const list_watch& watch) {
+game_result play_game(device& dev, file_system& files) {
   game_result result;
   try {
     console con(dev);
     colony col(con);
     window_kit kit(con);
     play_context ctx{.con = con, .col = col, .kit = kit, .files = files};
-    // Told of the list's end however the game ends, before the list is gone.
-    struct unwatch {
-      const list_watch& watch;
-      ~unwatch() {
-        if (watch) watch(nullptr);
-      }
-    } forget{watch};
-    if (watch) watch(&ctx.catalogue);
     result.status = main_cycle(ctx);
   } catch (const program_exit& e) {
     result.status = e.status;

@@ -3,11 +3,9 @@
 // the program ends, however it ends. Each main keeps only its own device and files.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "console/device.h"
-#include "patterns/catalogue.h"
 #include "patterns/file_system.h"
 
 namespace zolt {
@@ -17,12 +15,8 @@ struct game_result {
   std::string message;  // for the user once the device is restored; empty for none
 };
 
-// Until the list notices a changed folder by itself: called with the game's list once the
-// game is set up, and with nullptr once it is gone.
-using list_watch = std::function<void(pattern_catalogue*)>;
-
 // Plays on dev with files until the user declines another run or the program ends from a
 // menu; returns the exit status and the message to repeat, the game's objects all gone.
-game_result play_game(device& dev, file_system& files, const list_watch& watch = {});
+game_result play_game(device& dev, file_system& files);
 
 }  // namespace zolt

@@ -36,7 +36,8 @@ struct stage {
     con.clear_screen(0x11);
   }
   void load(std::string bytes) {
-    load_pattern(con, col, std::make_unique<std::istringstream>(std::move(bytes)), title);
+    load_pattern(col, std::make_unique<std::istringstream>(std::move(bytes)), con.mode.is_ega,
+                 title);
   }
 };
 
@@ -68,7 +69,7 @@ void check_colony(const stage& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  // Bit 0 is the display, bit 1 takes the mouse away: the load resets the driver.
+  // Bit 0 is the display, bit 1 takes the mouse away.
   const auto is_ega = static_cast<std::int16_t>(data[0] & 1);
   const bool mouse = (data[0] & 2) == 0;
   stage first(is_ega, mouse);

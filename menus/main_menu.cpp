@@ -1,6 +1,8 @@
 #include "menus/main_menu.h"
 
+#include "console/mouse_functions.h"
 #include "menus/options_menu.h"
+#include "menus/pattern_list.h"
 #include "menus/title_pages.h"
 #include "patterns/pattern_file.h"
 
@@ -16,14 +18,14 @@ window open_menu(window_kit& kit) {
 }
 
 // Keys 1 and 3: the user picks a pattern file on the list screen, which is read into the
-// grid. The list is scanned again only when it is stale. False when the user went back
-// from the list with Esc: the title is shown again, for the menu to be opened on it.
+// grid. The list is scanned when it is stale, and when the program has changed the folder
+// since the last scan (a save, an import). False when the user went back from the list with Esc:
+// the title is shown again, for the menu to be opened on it.
 bool pick_and_load(play_context& ctx, window& menu) {
   console& con = ctx.con;
   pattern_catalogue& cat = ctx.catalogue;
   wn_close(menu);
-  if (cat.list_stale) cat.pattern_count = build_pattern_list(cat, ctx.files);
-  cat.list_stale = false;
+  refresh_pattern_list(cat, ctx.files);
   con.set_text_mode();
   con.clear_screen(LIST_SCREEN_ATTR);
   draw_pattern_list(con, cat);
@@ -43,7 +45,12 @@ bool pick_and_load(play_context& ctx, window& menu) {
     con.printf("Error opening %s\n", picked_name.c_str());
     throw program_exit{1, "Error opening " + picked_name};
   }
-  load_pattern(con, ctx.col, std::move(file), ctx.title_text);
+  // The pattern is drawn on a screen cleared again, with the mouse driver reset and its text
+  // pointer defined (not shown) for the editor or the run that follows.
+  con.clear_screen(SCREEN_ATTR);
+  if (con.mouse_call(MOUSE_RESET).ax != 0)
+    con.mouse_call(MOUSE_SET_TEXT_POINTER, 0, POINTER_SCREEN_MASK, POINTER_CURSOR_MASK);
+  load_pattern(ctx.col, std::move(file), con.mode.is_ega, ctx.title_text);
   return true;
 }
 

@@ -1,37 +1,26 @@
-// The pattern files of the current directory: the scan into a sorted list, the full-screen
-// list of up to 126 names in six bands, and the picker, in which the highlight follows the
-// mouse pointer and a release of the left button confirms. The keys work it too, with a
-// mouse or without: the arrows, Home and End move the highlight, Enter confirms, Esc goes
-// back.
+// The pattern files of the current directory: which names are pattern files, and the scan
+// of the directory into the sorted list that the list screen shows.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
 #include "patterns/file_system.h"
 
 namespace zolt {
 
-// The names the list screen has room for: six bands of 21.
-inline constexpr std::size_t LIST_BANDS = 6;
-inline constexpr std::size_t BAND_ROWS = 21;
-inline constexpr std::size_t LIST_CAPACITY = LIST_BANDS * BAND_ROWS;
-
-inline constexpr std::uint8_t LIST_SCREEN_ATTR = 0x13;
-inline constexpr std::uint8_t LIST_FRAME_ATTR = 0x1C;
-inline constexpr std::uint8_t LIST_NAME_ATTR = 0x1B;
-inline constexpr std::uint8_t LIST_HIGHLIGHT_ATTR = 0x4B;
-
-// The list and whether it must be scanned again, kept for the whole run of the program.
+// The list and when it was scanned, kept for the whole run of the program.
 struct pattern_catalogue {
   std::vector<std::string> pattern_list;  // ascending, byte by byte as unsigned values
   std::size_t pattern_count = 0;          // the names found, drawn or not
-  bool list_stale = true;                 // scan again before the next pick
+  // The list must be scanned again before the next pick: set when the program starts and
+  // after every choice that leads to the editor and so perhaps to a save.
+  bool list_stale = true;
+  // The file system's changes() at the last scan; none before the first.
+  std::optional<std::size_t> scanned_at = std::nullopt;
 };
 
 // True for a pattern file's name: one that ends in ".zol", in any letter case.
@@ -46,20 +35,10 @@ bool is_listed_pattern(std::string_view name);
 // that cannot be read gives an empty list.
 std::size_t build_pattern_list(pattern_catalogue& cat, file_system& files);
 
-// Draws the list screen: the title, the rule, the first 126 names (the first highlighted)
-// and the bars, every character through write_char_attr. The caller has set the 25-line
-// mode and cleared the screen in LIST_SCREEN_ATTR.
-void draw_pattern_list(console& con, const pattern_catalogue& cat);
-
-// Draws name number index (0 to 125) in attr: its base name, the part before the first
-// ".", cut or padded with blanks to 8 cells.
-void draw_list_entry(console& con, std::size_t index, std::string_view name, std::uint8_t attr);
-
-// Lets the user choose among the first min(count, 126) names of the list, starting on the
-// first, with the mouse where there is one and with the keys in any case; returns the name
-// highlighted when the choice was confirmed (an empty name when there is none), or nullopt
-// when the user went back with Esc.
-std::optional<std::string> pick_pattern(console& con, const pattern_catalogue& cat,
-                                        std::size_t count);
+// Before a pick: scans the directory into cat.pattern_list and cat.pattern_count when the
+// list is stale or when files has changed the folder since the last scan (a save, an import
+// from the web page); otherwise keeps the list it has. Clears list_stale either way. True
+// when it scanned. A change that did not go through files is seen only at the next scan.
+bool refresh_pattern_list(pattern_catalogue& cat, file_system& files);
 
 }  // namespace zolt

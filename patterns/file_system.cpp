@@ -171,14 +171,15 @@ std::string random_suffix(unsigned attempt) {
 // creation, the rename, the directory's sync) is made in that one directory.
 class posix_replacement : public file_replacement {
  public:
-  // REQUIRES: dir_fd is open; the replacement closes it.
+  // REQUIRES: dir_fd is open; the replacement closes it. changes outlives the replacement.
   posix_replacement(int dir_fd, std::string target, std::optional<mode_t> mode, bool keep_existing,
-                    posix_calls calls)
+                    posix_calls calls, std::size_t& changes)
       : dir_fd_(dir_fd),
         target_(std::move(target)),
         mode_(mode),
         keep_existing_(keep_existing),
-        calls_(std::move(calls)) {}
+        calls_(std::move(calls)),
+        changes_(changes) {}
   ~posix_replacement() override { end(); }
 
   // Makes the temporary, under a name nothing has; false when it cannot. Created with 0666 so
@@ -219,6 +220,7 @@ class posix_replacement : public file_replacement {
                        : ::renameat(dir_fd_, temporary_.c_str(), dir_fd_, target_.c_str()) != 0)
       return fail();
     temporary_gone_ = true;
+    ++changes_;  // the folder has changed, whatever its sync gives
     // A file system that cannot sync a directory (EINVAL) has nothing more to do.
     const bool synced = ::fsync(dir_fd_) == 0 || errno == EINVAL;
     end();
@@ -278,6 +280,7 @@ class posix_replacement : public file_replacement {
   std::optional<mode_t> mode_;
   bool keep_existing_;
   posix_calls calls_;
+  std::size_t& changes_;  // the file system's count of files put in place
   std::string buffer_;
   bool failed_ = false;
   bool name_taken_ = false;
@@ -370,7 +373,8 @@ std::unique_ptr<file_replacement> posix_file_system::begin(const std::string& na
 
   const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) return nullptr;
-  auto replacement = std::make_unique<posix_replacement>(dir_fd, base, mode, keep_existing, calls_);
+  auto replacement =
+      std::make_unique<posix_replacement>(dir_fd, base, mode, keep_existing, calls_, changes_);
   if (!replacement->open_temporary()) return nullptr;
   return replacement;
 }

@@ -4,6 +4,7 @@
 // one cut short by a signal, leaves the old file as it was and no temporary behind.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <istream>
 #include <memory>
@@ -57,6 +58,10 @@ class file_system {
   // name test comes first, so only candidates are looked at further; nothing is opened.
   virtual std::vector<std::string> list_files(
       const std::function<bool(std::string_view)>& wanted) = 0;
+  // How many files this object has put in place so far: one for every commit that gave a
+  // file its name, new or replaced. When it has moved, the program has changed the folder;
+  // a change made by anything else does not move it.
+  virtual std::size_t changes() const = 0;
 };
 
 // Stand-ins for the system calls that tests need to slow down or to fail; an empty one is
@@ -81,6 +86,8 @@ struct posix_calls {
 // course then (a handler, or the default action), with no temporary left. A signal taken by a
 // handler is thus taken as ending the process, as the program's handlers all do. SIGKILL
 // cannot be blocked and still leaves the temporary.
+//
+// REQUIRES: a replacement ends before the file system that made it, which counts its commit.
 class posix_file_system : public file_system {
  public:
   posix_file_system() = default;
@@ -102,11 +109,14 @@ class posix_file_system : public file_system {
   // with neither, the commit fails.
   std::unique_ptr<file_replacement> create(const std::string& name) override;
   std::vector<std::string> list_files(const std::function<bool(std::string_view)>& wanted) override;
+  // A commit counts once its file has the name, even if the directory's sync then fails.
+  std::size_t changes() const override { return changes_; }
 
  private:
   std::unique_ptr<file_replacement> begin(const std::string& name, bool keep_existing);
 
   posix_calls calls_;
+  std::size_t changes_ = 0;
 };
 
 }  // namespace zolt

@@ -2,16 +2,12 @@
 
 #include <algorithm>
 
-#include "console/mouse_functions.h"
-
 namespace zolt {
 namespace {
 
 // A 43-line pattern loaded on 25 lines: rows beyond REDUCE_ABOVE move up by ROW_REDUCTION.
 constexpr int REDUCE_ABOVE = 10;
 constexpr int ROW_REDUCTION = 10;
-
-constexpr std::uint8_t CLEAR_ATTR = 0x11;
 
 }  // namespace
 
@@ -26,17 +22,13 @@ bool write_pattern(std::unique_ptr<file_replacement> file, const colony& col, st
   return out.write_to(std::move(file));
 }
 
-void load_pattern(console& con, colony& col, std::unique_ptr<std::istream> file,
+void load_pattern(colony& col, std::unique_ptr<std::istream> file, std::int16_t is_ega,
                   std::string& title_text) {
-  con.clear_screen(CLEAR_ATTR);
-  if (con.mouse_call(MOUSE_RESET).ax != 0)
-    con.mouse_call(MOUSE_SET_TEXT_POINTER, 0, POINTER_SCREEN_MASK, POINTER_CURSOR_MASK);
-
   title_text.clear();
   if (!file) return;
   pattern_reader reader(*file);
   title_text = reader.title();
-  const bool reduce = reader.header() == TALL_HEADER && con.mode.is_ega == 0;
+  const bool reduce = reader.header() == TALL_HEADER && is_ega == 0;
   while (std::optional<pattern_record> r = reader.next()) {
     if (reduce && r->row > REDUCE_ABOVE) r->row -= ROW_REDUCTION;
     col.toggle_cell(static_cast<std::int16_t>(grid_row(r->row)),

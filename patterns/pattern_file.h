@@ -1,6 +1,5 @@
 // Saving the colony to a pattern file and loading one into it: what a save takes from the
-// grid and what a load does to the screen, the mouse and the grid. The file's layout is
-// pattern_format.h's.
+// grid and what a load puts into it. The file's layout is pattern_format.h's.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +9,6 @@
 #include <string_view>
 
 #include "colony/colony.h"
-#include "console/console.h"
 #include "patterns/file_system.h"
 #include "patterns/pattern_format.h"
 
@@ -23,13 +21,13 @@ namespace zolt {
 bool write_pattern(std::unique_ptr<file_replacement> file, const colony& col, std::int16_t is_ega,
                    std::string_view title);
 
-// Clears the screen in 0x11, resets the mouse driver (defining the text pointer, not showing
-// it, when a driver answers), reads the header and the title into title_text (the title
-// characters present, at most TITLE_WIDTH), then toggles and draws the cell of every record
-// up to the first that is not whole. A file saved on 43 lines and loaded on 25 has its rows
-// above 10 moved up by 10. Takes the file over and closes it; nullptr loads nothing.
+// Reads the header and the title into title_text (the title characters present, at most
+// TITLE_WIDTH), then toggles the cell of every record up to the first that is not whole;
+// toggle_cell draws each one. A file saved on 43 lines and loaded on the 25-line screen
+// (is_ega 0) has its rows above 10 moved up by 10. Takes the file over and closes it;
+// nullptr loads nothing and empties title_text.
 // REQUIRES: an empty grid, since records toggle cells rather than set them.
-void load_pattern(console& con, colony& col, std::unique_ptr<std::istream> file,
+void load_pattern(colony& col, std::unique_ptr<std::istream> file, std::int16_t is_ega,
                   std::string& title_text);
 
 }  // namespace zolt

@@ -67,19 +67,15 @@ int main() {
     js_ended(1, error.c_str());
     return 1;
   }
-  // One file system for the game and the page's imports, so that each sees what the other
-  // wrote.
+  // One file system for the game and the imports: the pattern list is scanned again once
+  // its count of changes has moved, whichever of the two made the file.
   zolt::posix_file_system disk;
   zolt::web::persisting_file_system files(disk, [] { js_persist(); });
-  // Until the list notices the import by itself: the game's list while there is one.
-  zolt::pattern_catalogue* catalogue = nullptr;
   zolt::web::web_device dev(tall, [&](const std::string& path, const std::string& original) {
     const zolt::web::import_result r = zolt::web::import_pattern(path, original, lines, files);
-    if (r.ok && catalogue) catalogue->list_stale = true;
     return r.ok ? "Imported as " + r.saved_as + ".\n" + r.message : r.message;
   });
-  const zolt::game_result r =
-      zolt::play_game(dev, files, [&catalogue](zolt::pattern_catalogue* c) { catalogue = c; });
+  const zolt::game_result r = zolt::play_game(dev, files);
   js_ended(r.status, r.message.c_str());
   return r.status;
 }

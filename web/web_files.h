@@ -3,6 +3,7 @@
 // is still there after the page is reloaded.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,8 @@ class persisting_file_system : public file_system {
       const std::function<bool(std::string_view)>& wanted) override {
     return inner_.list_files(wanted);
   }
+  // inner's count: every file committed here is put in place by inner.
+  std::size_t changes() const override { return inner_.changes(); }
 
  private:
   std::unique_ptr<file_replacement> persisting(std::unique_ptr<file_replacement> r);

@@ -23,7 +23,7 @@ struct played_pattern {
   explicit played_pattern(const std::string& bytes)
       : dev(scripted_device::options{.tall_display = bytes.front() == 'E', .mouse = false}) {
     prepare_cycle(con, col, bytes.front() == 'E' ? 1 : 0);
-    load_pattern(con, col, std::make_unique<std::istringstream>(bytes), title);
+    load_pattern(col, std::make_unique<std::istringstream>(bytes), con.mode.is_ega, title);
   }
   cell_set live() const { return testing::live_cells(col); }
   void run(int generations) {

@@ -10,11 +10,12 @@ namespace {
 class memory_replacement : public file_replacement {
  public:
   memory_replacement(memory_file_system& fs, std::string name, std::string temporary,
-                     bool keep_existing)
+                     bool keep_existing, std::size_t& changes)
       : fs_(fs),
         name_(std::move(name)),
         temporary_(std::move(temporary)),
-        keep_existing_(keep_existing) {
+        keep_existing_(keep_existing),
+        changes_(changes) {
     fs_.files[temporary_];
   }
   ~memory_replacement() override {
@@ -41,6 +42,7 @@ class memory_replacement : public file_replacement {
     }
     fs_.files[name_] = std::move(fs_.files[temporary_]);
     fs_.files.erase(temporary_);
+    ++changes_;
     return true;
   }
 
@@ -50,6 +52,7 @@ class memory_replacement : public file_replacement {
   memory_file_system& fs_;
   std::string name_, temporary_;
   bool keep_existing_;
+  std::size_t& changes_;
   bool name_taken_ = false;
   bool failed_ = false;
   bool done_ = false;
@@ -75,7 +78,8 @@ std::unique_ptr<file_replacement> memory_file_system::begin(const std::string& n
                                                             bool keep_existing) {
   if (fail.cannot_create) return nullptr;
   return std::make_unique<memory_replacement>(
-      *this, name, ".zolt-" + std::to_string(++temporaries_made_) + ".tmp", keep_existing);
+      *this, name, ".zolt-" + std::to_string(++temporaries_made_) + ".tmp", keep_existing,
+      changes_);
 }
 
 std::vector<std::string> memory_file_system::list_files(

@@ -35,11 +35,15 @@ class memory_file_system : public file_system {
   std::unique_ptr<file_replacement> create(const std::string& name) override;
   // Every file held counts as a regular one.
   std::vector<std::string> list_files(const std::function<bool(std::string_view)>& wanted) override;
+  // The commits that succeeded; a test that puts a file in `files` itself changes the folder
+  // behind the program's back, as another program would.
+  std::size_t changes() const override { return changes_; }
 
  private:
   std::unique_ptr<file_replacement> begin(const std::string& name, bool keep_existing);
 
   int temporaries_made_ = 0;
+  std::size_t changes_ = 0;
 };
 
 }  // namespace zolt

@@ -162,6 +162,37 @@ TEST(main_menu, load_and_edit_read_the_picked_file_into_the_grid) {
   }
 }
 
+// The loaded pattern is drawn on a screen cleared in 0x11, even when the file has no
+// record, and the mouse driver is reset with its text pointer defined but not shown.
+TEST(main_menu, a_load_clears_the_screen_and_resets_the_mouse_driver) {
+  for (const bool mouse : {true, false}) {
+    for (const std::string& contents :
+         {std::string(), "E" + std::string(40, ' '), "E" + std::string(39, ' ') + "m0101"}) {
+      SCOPED_TRACE(::testing::Message()
+                   << (mouse ? "driver, " : "no driver, ") << contents.size() << " bytes");
+      menu_rig r({.tall_display = true, .mouse = mouse});
+      r.files.files["P.ZOL"] = contents;
+      r.dev.key('1');
+      if (mouse)
+        r.click(5, 4);
+      else
+        r.dev.key('\r');
+      EXPECT_EQ(r.run().choice, menu_choice::load_game);
+      EXPECT_EQ(r.con.mouse_present() != 0, mouse);
+      const bool cell = contents.size() > 41;
+      EXPECT_EQ(r.col.live_count(), cell ? 1 : 0);
+      for (int line = 0; line < r.con.view().lines(); ++line)
+        for (int c = 0; c < screen::COLUMNS; ++c) {
+          const screen_cell want =
+              cell && line == 1 && c == 1 ? screen_cell{'*', STREAM_ATTR} : screen_cell{' ', 0x11};
+          ASSERT_EQ(r.con.view().at(line, c), want) << "line " << line << " col " << c;
+        }
+      r.con.present();
+      EXPECT_FALSE(r.dev.shown_pointer().has_value());  // defined, not shown
+    }
+  }
+}
+
 TEST(main_menu, a_pick_that_cannot_be_opened_ends_with_status_1) {
   menu_rig r;  // no pattern file at all: the picker gives an empty name
   r.dev.key('1');
@@ -176,7 +207,7 @@ TEST(main_menu, a_pick_that_cannot_be_opened_ends_with_status_1) {
   EXPECT_EQ(r.kit.open_count(), 0u);
 }
 
-TEST(main_menu, the_list_is_scanned_only_when_stale) {
+TEST(main_menu, the_list_is_scanned_when_stale_and_after_the_program_changed_the_folder) {
   struct counting_files : memory_file_system {
     int scans = 0;
     std::vector<std::string> list_files(
@@ -199,8 +230,13 @@ TEST(main_menu, the_list_is_scanned_only_when_stale) {
     if (pick) dev.after(milliseconds(50)).mouse(5, 4, 1).after(milliseconds(50)).mouse(5, 4, 0);
     return main_menu(ctx);
   };
+  // What the play menu's save does after a Create or an Edit.
+  const auto save = [&](const std::string& name) {
+    auto file = files.replace(name);
+    ASSERT_TRUE(file && file->write("E" + std::string(40, ' ')) && file->commit());
+  };
   EXPECT_EQ(choose('1', true), menu_choice::load_game);  // the first pick of the run scans
-  files.files["B.ZOL"] = "E" + std::string(40, ' ');
+  files.files["B.ZOL"] = "E" + std::string(40, ' ');     // made behind the program's back
   EXPECT_EQ(choose('1', true), menu_choice::load_game);  // a Load after a Load uses the list it has
   EXPECT_EQ(files.scans, 1);
   EXPECT_EQ(ctx.catalogue.pattern_count, 1u);
@@ -211,6 +247,12 @@ TEST(main_menu, the_list_is_scanned_only_when_stale) {
   EXPECT_EQ(choose('3', true), menu_choice::edit_game);  // after an Edit, too
   EXPECT_EQ(choose('1', true), menu_choice::load_game);
   EXPECT_EQ(files.scans, 3);
+  save("C.ZOL");  // a file the program made outside a Create or an Edit: an import
+  EXPECT_EQ(choose('1', true), menu_choice::load_game);  // scans, though the list is not stale
+  EXPECT_EQ(files.scans, 4);
+  EXPECT_EQ(ctx.catalogue.pattern_list, (std::vector<std::string>{"A.ZOL", "B.ZOL", "C.ZOL"}));
+  EXPECT_EQ(choose('1', true), menu_choice::load_game);
+  EXPECT_EQ(files.scans, 4);
 }
 
 }  // namespace

@@ -141,6 +141,28 @@ TEST_F(file_system_fixture, failed_replacements_leave_everything_as_it_was) {
   }
 }
 
+// The count moves with every file put in place, and only then.
+TEST_F(file_system_fixture, changes_count_the_files_put_in_place) {
+  const auto committed = [](std::unique_ptr<file_replacement> r) {
+    EXPECT_NE(r, nullptr);
+    return r && r->write("x") && r->commit();
+  };
+  EXPECT_EQ(files.changes(), 0u);
+  EXPECT_TRUE(committed(files.replace("A.ZOL")));
+  EXPECT_TRUE(committed(files.replace("A.ZOL")));
+  EXPECT_TRUE(committed(files.create("B.ZOL")));
+  EXPECT_EQ(files.changes(), 3u);
+
+  { EXPECT_TRUE(files.replace("A.ZOL")->write("given up")); }
+  EXPECT_FALSE(committed(files.create("B.ZOL")));
+  auto late = files.replace("LATE.ZOL");
+  ASSERT_NE(late, nullptr);
+  fsys::create_directory("LATE.ZOL");
+  EXPECT_FALSE(late->commit());
+  EXPECT_EQ(files.replace("missing/X.ZOL"), nullptr);
+  EXPECT_EQ(files.changes(), 3u);
+}
+
 TEST_F(file_system_fixture, a_full_disk_fails_the_save_and_keeps_the_old_file) {
   put("OLD.ZOL", "old");
   auto r = files.replace("OLD.ZOL");
@@ -528,7 +550,7 @@ TEST_F(file_system_fixture, a_pattern_saved_to_disk_loads_back) {
 
   col.init_grid();
   std::string title;
-  load_pattern(con, col, files.open_for_reading("P.ZOL"), title);
+  load_pattern(col, files.open_for_reading("P.ZOL"), 1, title);
   EXPECT_EQ(col.live_count(), 2);
   EXPECT_EQ(col.at(0, 0).state, CELL_ALIVE);
   EXPECT_EQ(col.at(20, 40).state, CELL_ALIVE);

@@ -53,7 +53,7 @@ struct pattern_fixture : ::testing::Test {
     return fs.files["P.ZOL"];
   }
   void load(const std::string& contents) {
-    load_pattern(con, col, std::make_unique<std::istringstream>(contents), title_text);
+    load_pattern(col, std::make_unique<std::istringstream>(contents), con.mode.is_ega, title_text);
   }
   // Every line shows '*' exactly where its grid cell lives; line 0 shows grid row 2.
   void expect_screen_shows_grid() const {
@@ -253,41 +253,10 @@ TEST_F(pattern_fixture, large_and_garbled_files_load_by_the_same_rules) {
   constexpr std::size_t SIZE = 200'000'000;
   set_up_mode(1);
   const long before = peak_kib();
-  load_pattern(con, col, std::make_unique<digits_stream>(SIZE), title_text);
+  load_pattern(col, std::make_unique<digits_stream>(SIZE), con.mode.is_ega, title_text);
   EXPECT_EQ(title_text, "2345678901234567890123456789012345678901");
   EXPECT_EQ(live(), cell_set{});
   EXPECT_LT(peak_kib() - before, 16 * 1024) << "the reading grew the memory";
-}
-
-TEST_F(pattern_fixture, loading_clears_the_screen_even_without_records) {
-  for (const std::string& contents : {std::string(), head('E', "")}) {
-    set_up_mode(1);
-    con.clear_screen(0x4E);
-    con.set_cursor(10, 10);
-    con.print("left over");
-    load(contents);
-    for (int line = 0; line < con.view().lines(); ++line)
-      for (int c = 0; c < screen::COLUMNS; ++c)
-        ASSERT_EQ(con.view().at(line, c), (screen_cell{' ', 0x11}))
-            << contents.size() << " bytes, line " << line << " col " << c;
-  }
-}
-
-TEST(pattern_mouse, the_file_is_read_with_or_without_a_mouse_driver) {
-  for (bool mouse : {true, false}) {
-    SCOPED_TRACE(mouse ? "driver" : "no driver");
-    scripted_device dev(scripted_device::options{.mouse = mouse});
-    console con(dev);
-    colony col(con);
-    prepare_cycle(con, col, 1);
-    std::string title;
-    load_pattern(con, col, std::make_unique<std::istringstream>(head('E', "m") + "0101"), title);
-    EXPECT_EQ(con.mouse_present() != 0, mouse);
-    EXPECT_EQ(col.at(3, 2).state, CELL_ALIVE);
-    EXPECT_EQ(title, blanks(39) + "m");
-    con.present();
-    EXPECT_FALSE(dev.shown_pointer().has_value());  // defined, not shown
-  }
 }
 
 TEST_F(pattern_fixture, a_failed_save_leaves_the_old_file_and_no_temporary) {

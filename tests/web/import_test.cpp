@@ -129,6 +129,7 @@ TEST(persisting_file_system, makes_new_files_where_the_browser_cannot) {
   EXPECT_TRUE(r.ok) << r.message;
   EXPECT_EQ(inner.files["GLIDER.ZOL"].substr(35, 6), "Glider");
   EXPECT_EQ(persisted, 1);
+  EXPECT_EQ(fs.changes(), 1u);  // inner's count, which the pattern list watches
 
   std::unique_ptr<file_replacement> file = fs.create("NEW.ZOL");
   ASSERT_TRUE(file);
@@ -138,6 +139,7 @@ TEST(persisting_file_system, makes_new_files_where_the_browser_cannot) {
   EXPECT_TRUE(file->found_name_taken());
   EXPECT_EQ(inner.files["NEW.ZOL"], "mine");
   EXPECT_EQ(persisted, 1);
+  EXPECT_EQ(fs.changes(), 1u);
   EXPECT_EQ(inner.files.size(), 3u) << "no temporary is left";
 }
 

@@ -93,6 +93,11 @@ test("an imported RLE file is converted, listed and loads; a damaged one is refu
   const page = await openGame(chrome.browser, site.url);
   const importText = (name, text) =>
     page.evaluate((n, t) => window.zolt.importFile(n, new TextEncoder().encode(t)), name, text);
+  // The list has been scanned once already: the imports must show up on it all the same.
+  await page.keyboard.press("1");
+  await waitForScreen(page, "Games of Zolt");
+  await page.keyboard.press("Escape");
+  await waitForScreen(page, "1. Load a Game From Disk");
   assert.match(await importText("bad.rle", "x = 3, y = 1\n3q!\n"), /^zolt-convert: /);
   // The library has a GLIDER.ZOL, which stays; the import takes the next free name.
   assert.match(await importText("glider.rle", "#N Glider\nx = 3, y = 3\nbo$2bo$3o!\n"),
