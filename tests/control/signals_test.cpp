@@ -118,15 +118,18 @@ TEST_P(a_signal, ends_zolt_by_that_signal_with_the_terminal_given_back) {
   z.expect_terminal_given_back();
 }
 
-// Every one at the main menu; the usual ones, and two that come from resource limits, in
-// every screen.
+// Every one at the main menu, of the real-time range its two ends (every_fatal_signal_is_caught
+// shows the same handler installed for those between); the usual ones, and two that come from
+// resource limits, in every screen; two that a fault raises during a run.
 std::vector<signal_case> signal_cases() {
   std::vector<signal_case> cases;
   for (int sig : fatal_signals())
-    cases.push_back({sig, &MAIN_MENU});
+    if (sig <= SIGRTMIN || sig == SIGRTMAX) cases.push_back({sig, &MAIN_MENU});
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGXCPU, SIGPIPE})
     for (const waiting_screen& s : SCREENS)
       if (&s != &MAIN_MENU) cases.push_back({sig, &s});
+  for (int sig : {SIGSEGV, SIGABRT})
+    cases.push_back({sig, &SCREENS[std::size(SCREENS) - 1]});
   return cases;
 }
 
@@ -134,6 +137,46 @@ INSTANTIATE_TEST_SUITE_P(zolt, a_signal, ::testing::ValuesIn(signal_cases()),
                          [](const ::testing::TestParamInfo<signal_case>& param) {
                            return signal_name(param.param.sig) + "_in_" + param.param.screen->name;
                          });
+
+// The signal masks of a process, as /proc shows them: bit sig - 1 for each signal.
+struct signal_masks {
+  unsigned long long caught = 0;
+  unsigned long long ignored = 0;
+};
+std::optional<signal_masks> masks_of(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  signal_masks m;
+  int found = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("SigCgt:", 0) == 0) m.caught = std::stoull(line.substr(7), nullptr, 16), ++found;
+    if (line.rfind("SigIgn:", 0) == 0)
+      m.ignored = std::stoull(line.substr(7), nullptr, 16), ++found;
+  }
+  if (found != 2) return std::nullopt;
+  return m;
+}
+bool in_mask(unsigned long long mask, int sig) {
+  return (mask >> (sig - 1)) & 1;
+}
+
+// One process shows the handler in place for every signal that would end it, the whole
+// real-time range included, and the file size signal ignored: the handler itself is one for
+// all, and a_signal shows what it does for each named signal and both ends of the range.
+TEST(zolt_signal_handling, every_fatal_signal_is_caught_and_the_file_size_signal_ignored) {
+  zolt_in_a_directory run;
+  running_zolt& z = run.z;
+  ASSERT_TRUE(z.main_menu());
+  const auto masks = masks_of(z.pid);
+  ASSERT_TRUE(masks.has_value());
+  for (int sig : fatal_signals()) {
+    EXPECT_TRUE(in_mask(masks->caught, sig)) << signal_name(sig) << " has no handler";
+    EXPECT_FALSE(in_mask(masks->ignored, sig)) << signal_name(sig) << " is ignored";
+  }
+  EXPECT_TRUE(in_mask(masks->ignored, SIGXFSZ));
+  EXPECT_FALSE(in_mask(masks->caught, SIGXFSZ));
+  z.term.send("5");
+  z.expect_exit(0);
+}
 
 // A file size limit is met by a write that fails, never by the signal: zolt ignores it.
 TEST(zolt_file_size_limit, the_signal_alone_leaves_zolt_running) {
@@ -331,8 +374,8 @@ TEST(zolt_job_control, a_stop_gives_the_terminal_back_and_fg_shows_the_screen_ag
 }
 
 // Every way the program ends by itself, with its status and what it says once the terminal
-// is back. A run ended by "n" and Ctrl-C at the question are covered next to the other
-// end-to-end tests.
+// is back. A run ended by "n" is covered next to the other end-to-end tests, Ctrl-C in every
+// state with the keyboard.
 TEST(zolt_exits, with_the_status_of_each_way_out) {
   struct way_out {
     const char* name;
@@ -382,12 +425,6 @@ TEST(zolt_exits, with_the_status_of_each_way_out) {
          z.term.send(left_click(4, 5));
        },
        1, "zolt: Error opening "},
-      {"Ctrl-C while the terminal is too small", true, 20, 60,
-       [](running_zolt& z) {
-         ASSERT_TRUE(z.term.wait_for_text("Please make it larger.", WAIT));
-         z.term.send("\x03");
-       },
-       130, ""},
   };
   for (const way_out& w : ways) {
     SCOPED_TRACE(w.name);

@@ -1,8 +1,6 @@
 // The real zolt on a pseudo-terminal read by libvterm, as a user's terminal would see it:
 // the run and its question, the ways out and the terminal given back after each of them.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <string.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -258,29 +256,6 @@ TEST(zolt, yes_starts_a_new_cycle) {
   z.term.send("y");
   ASSERT_TRUE(z.term.wait_for_text("THE GAME OF ZOLT", WAIT));
   ASSERT_TRUE(z.play());
-}
-
-TEST(zolt, signals_end_it_with_the_terminal_given_back) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGABRT}) {
-    SCOPED_TRACE(strsignal(sig));
-    running_zolt z(43, 80);
-    ASSERT_TRUE(z.play());
-    ASSERT_TRUE(z.term.alt_screen());
-    kill(z.pid, sig);
-    const int status = z.wait_status();
-    EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), sig);
-    z.expect_terminal_given_back();
-  }
-}
-
-TEST(zolt, ctrl_c_at_the_question_ends_it_with_status_130) {
-  running_zolt z(43, 80);
-  ASSERT_TRUE(z.play());
-  ASSERT_TRUE(z.stop_run());
-  z.term.send("\x03");
-  z.expect_exit(130);
-  z.expect_terminal_given_back();
 }
 
 TEST(zolt, a_small_terminal_waits_for_a_resize_and_goes_on) {
