@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "tests/support/running_zolt.h"
 
@@ -131,7 +130,11 @@ TEST(keyboard, the_list_takes_the_keys_with_a_mouse_and_keeps_none_for_later) {
   ASSERT_TRUE(z.term.wait_for_text("Rotor", WAIT)) << z.term.screen_text();
   EXPECT_EQ(z.term.bell_count(), bells + 1) << "only the x rings the bell";
   ASSERT_TRUE(z.running_a_generation());
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));  // more than a pause
+  // The run looks at the keys after each generation's pause: a kept "x" would have stopped
+  // it at the first, so the second's counter shows that none was kept.
+  ASSERT_TRUE(z.term.wait_for(
+      [](const vterm_terminal& t) { return text_at(t, 0, 70, 9) == "Gen.    2"; }, WAIT))
+      << z.term.screen_text();
   EXPECT_EQ(z.term.screen_text().find("Would you like"), std::string::npos);
   ASSERT_TRUE(z.stop_run());
   z.term.send("n");

@@ -184,8 +184,9 @@ TEST(zolt_file_size_limit, the_signal_alone_leaves_zolt_running) {
   running_zolt& z = run.z;
   ASSERT_TRUE(z.main_menu());
   ::kill(z.pid, SIGXFSZ);
+  // The editor, which comes after the signal, shows that zolt went on.
   ASSERT_TRUE(z.create()) << "zolt no longer answers";
-  EXPECT_FALSE(z.term.wait_exit(50ms).has_value());
+  EXPECT_FALSE(z.term.wait_exit(0ms).has_value());
 }
 
 // Saving a pattern of a few kB under `ulimit -f 1` (512 bytes) over the file it was loaded
