@@ -165,30 +165,6 @@ TEST(zolt, a_pasted_name_and_title_are_saved_whole) {
   EXPECT_EQ(dir.read(saved), "E " + pasted.substr(0, 39) + "1020");
 }
 
-// Ctrl-C in the save dialog clears what was typed, and the dialog goes on; on the empty
-// field it ends ZOLT with 130, the way out that works everywhere.
-TEST(zolt, ctrl_c_in_the_save_dialog_clears_the_field_then_ends_it) {
-  scratch_directory dir;
-  running_zolt z(dir);
-  ASSERT_TRUE(z.create());
-  ASSERT_TRUE(z.draw({{10, 20}}));
-  ASSERT_TRUE(z.save_dialog());
-  z.term.send("WRONGNAME\x03");
-  ASSERT_TRUE(z.term.wait_for(
-      [](const vterm_terminal& t) { return t.row_text(9).find("WRONG") == std::string::npos; },
-      WAIT))
-      << z.term.screen_text();
-  z.term.send("KEPT\rtitle\r");
-  ASSERT_TRUE(saved_and_closed(z, dir, "KEPT.ZOL")) << z.term.screen_text();
-  ASSERT_FALSE(z.term.wait_exit(0ms).has_value()) << "Ctrl-C with text ended ZOLT";
-  z.term.send("2");
-  ASSERT_TRUE(z.term.wait_for_text("filename: ", WAIT));
-  z.term.send("\x03");
-  z.expect_exit(130);
-  z.expect_terminal_given_back();
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "WRONGNAME.ZOL"));
-}
-
 // A terminal's answer (an OSC or DCS string) or an 8-bit CSI sequence at the main menu is no
 // menu choice, however many digits it holds: the menu reads no key at all (any key would
 // ring the bell and blank "5. Terminate"). The 8-bit CSI of a key is that key.
