@@ -119,8 +119,10 @@ TEST(zolt, walks_the_typical_road) {
   z.term.send("1");
   ASSERT_TRUE(z.running_a_generation());
   ASSERT_TRUE(z.stop_run());
-  z.term.send("y");
+  z.term.send("y");  // a new cycle, from the title screen
 
+  ASSERT_TRUE(z.main_menu());
+  EXPECT_TRUE(z.term.wait_for_text("THE GAME OF ZOLT", WAIT)) << z.term.screen_text();
   ASSERT_TRUE(z.picker());
   z.term.settle(50ms);
   const auto title = z.term.cell(0, 31);
@@ -241,15 +243,6 @@ TEST(zolt, a_malformed_sequence_is_not_taken_for_keys) {
   ASSERT_TRUE(z.main_menu());
   z.term.send("5");
   z.expect_exit(0);
-}
-
-TEST(zolt, yes_starts_a_new_cycle) {
-  running_zolt z(43, 80);
-  ASSERT_TRUE(z.play());
-  ASSERT_TRUE(z.stop_run());
-  z.term.send("y");
-  ASSERT_TRUE(z.term.wait_for_text("THE GAME OF ZOLT", WAIT));
-  ASSERT_TRUE(z.play());
 }
 
 TEST(zolt, a_small_terminal_waits_for_a_resize_and_goes_on) {
