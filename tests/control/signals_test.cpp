@@ -336,13 +336,16 @@ TEST(zolt_job_control, a_stop_gives_the_terminal_back_and_fg_shows_the_screen_ag
 
   ::kill(*zolt, SIGTSTP);
   EXPECT_TRUE(wait_for_state(*zolt, 'T')) << "zolt did not stop";
+  // The shell's next prompt comes once zolt has stopped, after all it wrote before the stop.
   ASSERT_TRUE(term.wait_for(
       [](const vterm_terminal& t) {
-        return t.screen_text().find("Stopped") != std::string::npos && !t.alt_screen();
+        const std::string text = t.screen_text();
+        const auto stopped = text.find("Stopped");
+        return stopped != std::string::npos && text.find("shell$", stopped) != std::string::npos &&
+               !t.alt_screen();
       },
       WAIT))
       << term.screen_text();
-  term.settle(50ms);
   for (int mode : {1000, 1002, 1003, 1006})
     EXPECT_FALSE(term.private_mode(mode)) << "mode " << mode << " is left on";
   EXPECT_TRUE(term.cursor_visible());
