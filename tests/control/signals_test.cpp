@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "tests/support/running_zolt.h"
@@ -75,7 +77,11 @@ const waiting_screen SCREENS[] = {
     {"size_notice", 20, 60,
      [](running_zolt& z) { return z.term.wait_for_text("Please make it larger.", WAIT); }},
     {"run", 43, 80, to_a_run},
+    {"question", 43, 80, [](running_zolt& z) { return to_a_run(z) && z.stop_run(); }},
 };
+const waiting_screen& RUN =
+    *std::find_if(std::begin(SCREENS), std::end(SCREENS),
+                  [](const waiting_screen& s) { return s.name == std::string_view("run"); });
 const waiting_screen& MAIN_MENU = SCREENS[0];
 
 // Every signal whose default action ends the process, but KILL, which nothing can catch.
@@ -119,8 +125,8 @@ TEST_P(a_signal, ends_zolt_by_that_signal_with_the_terminal_given_back) {
 }
 
 // Every one at the main menu, of the real-time range its two ends (every_fatal_signal_is_caught
-// shows the same handler installed for those between); the usual ones, and two that come from
-// resource limits, in every screen; two that a fault raises during a run.
+// shows a handler in place for those between); the usual ones, and two that come from resource
+// limits, in every screen; two that a fault raises during a run.
 std::vector<signal_case> signal_cases() {
   std::vector<signal_case> cases;
   for (int sig : fatal_signals())
@@ -129,7 +135,7 @@ std::vector<signal_case> signal_cases() {
     for (const waiting_screen& s : SCREENS)
       if (&s != &MAIN_MENU) cases.push_back({sig, &s});
   for (int sig : {SIGSEGV, SIGABRT})
-    cases.push_back({sig, &SCREENS[std::size(SCREENS) - 1]});
+    cases.push_back({sig, &RUN});
   return cases;
 }
 
@@ -159,9 +165,9 @@ bool in_mask(unsigned long long mask, int sig) {
   return (mask >> (sig - 1)) & 1;
 }
 
-// One process shows the handler in place for every signal that would end it, the whole
-// real-time range included, and the file size signal ignored: the handler itself is one for
-// all, and a_signal shows what it does for each named signal and both ends of the range.
+// One process shows a handler in place for every signal that would end it, the whole
+// real-time range included, and the file size signal ignored; a_signal shows what the handler
+// does for each named signal and both ends of the range.
 TEST(zolt_signal_handling, every_fatal_signal_is_caught_and_the_file_size_signal_ignored) {
   zolt_in_a_directory run;
   running_zolt& z = run.z;
