@@ -101,10 +101,10 @@ TEST(strange_files, a_pick_that_cannot_be_opened_ends_with_status_1) {
   fsys::remove(dir.path() / "GONE.ZOL");
   z.term.send(left_click(4, 5));
   z.expect_exit(1);
-  ASSERT_TRUE(z.term.drain(WAIT));
-  EXPECT_FALSE(z.term.alt_screen());
-  EXPECT_EQ(z.term.mouse_mode(), 0);
+  z.expect_terminal_given_back();
   EXPECT_NE(z.term.screen_text().find("zolt: Error opening GONE.ZOL"), std::string::npos);
+  EXPECT_EQ(z.term.screen_text().find("Games of Zolt"), std::string::npos)
+      << "the program's screen is gone with the alternate screen";
 }
 
 TEST(strange_files, output_that_is_not_a_terminal_leaves_the_terminal_alone) {

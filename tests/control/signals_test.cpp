@@ -29,7 +29,6 @@ using testing::left_click;
 using testing::pattern_bytes;
 using testing::running_zolt;
 using testing::scratch_directory;
-using testing::text_at;
 using testing::vterm_terminal;
 using testing::zolt_options;
 
@@ -39,12 +38,10 @@ constexpr auto WAIT = running_zolt::WAIT;
 struct zolt_in_a_directory {
   scratch_directory files;
   running_zolt z;
-  explicit zolt_in_a_directory(int rows = 43, int cols = 80, bool with_pattern = true)
-      : files(), z(with_glider(files, with_pattern), rows, cols) {}
-  static const scratch_directory& with_glider(const scratch_directory& dir, bool pattern) {
-    if (pattern) {
-      dir.write("GLIDER.ZOL", pattern_bytes("Glider", {"0510", "0611", "0709", "0710", "0711"}));
-    }
+  explicit zolt_in_a_directory(int rows = 43, int cols = 80)
+      : files(), z(with_glider(files), rows, cols) {}
+  static const scratch_directory& with_glider(const scratch_directory& dir) {
+    dir.write("GLIDER.ZOL", pattern_bytes("Glider", {"0510", "0611", "0709", "0710", "0711"}));
     return dir;
   }
 };
@@ -385,32 +382,29 @@ TEST(zolt_job_control, a_stop_gives_the_terminal_back_and_fg_shows_the_screen_ag
 
 // Every way the program ends by itself, with its status and what it says once the terminal
 // is back. A run ended by "n" is covered next to the other end-to-end tests, Ctrl-C in every
-// state with the keyboard.
+// state with the keyboard, a pick that cannot be opened with the strange files.
 TEST(zolt_exits, with_the_status_of_each_way_out) {
   struct way_out {
     const char* name;
-    bool pattern_file;
-    int rows;
-    int cols;
     std::function<void(running_zolt&)> take;
     int status;
     const char* says;  // on the normal screen afterwards; empty for nothing in particular
   };
   const way_out ways[] = {
-      {"Terminate in the main menu", true, 43, 80,
+      {"Terminate in the main menu",
        [](running_zolt& z) {
          ASSERT_TRUE(z.main_menu());
          z.term.send("5");
        },
        0, ""},
-      {"Terminate in the play menu", true, 43, 80,
+      {"Terminate in the play menu",
        [](running_zolt& z) {
          ASSERT_TRUE(z.create());
          ASSERT_TRUE(z.play_menu());
          z.term.send("3");
        },
        0, ""},
-      {"no to overwriting a file", true, 43, 80,
+      {"no to overwriting a file",
        [](running_zolt& z) {
          ASSERT_TRUE(to_the_save_dialog(z));
          z.term.send("GLIDER\rMine\r");
@@ -419,7 +413,7 @@ TEST(zolt_exits, with_the_status_of_each_way_out) {
          z.term.send("n");
        },
        0, ""},
-      {"a file that cannot be saved", true, 43, 80,
+      {"a file that cannot be saved",
        [](running_zolt& z) {
          ASSERT_TRUE(to_the_save_dialog(z));
          z.term.send("NO/SUCH/DIR\r");
@@ -427,18 +421,10 @@ TEST(zolt_exits, with_the_status_of_each_way_out) {
          z.term.send("Lost\r");
        },
        1, "zolt: *** NO/SUCH/DIR.ZOL could not be opened."},
-      // With no pattern file the pick yields no name, which cannot be opened.
-      {"a pick of no file", false, 43, 80,
-       [](running_zolt& z) {
-         ASSERT_TRUE(z.picker());
-         EXPECT_EQ(text_at(z.term, 4, 3, 8), std::string(8, ' '));
-         z.term.send(left_click(4, 5));
-       },
-       1, "zolt: Error opening "},
   };
   for (const way_out& w : ways) {
     SCOPED_TRACE(w.name);
-    zolt_in_a_directory run(w.rows, w.cols, w.pattern_file);
+    zolt_in_a_directory run;
     running_zolt& z = run.z;
     w.take(z);
     if (::testing::Test::HasFatalFailure()) return;
