@@ -29,9 +29,10 @@ std::u32string entry(const vterm_terminal& t, int row) {
   return t.row_text32(row).substr(3, 8);
 }
 
-// The list screen with every name drawn.
-bool list_screen(running_zolt& z) {
-  return z.picker() && z.term.settle(100ms);
+// The list screen with its frame and every name drawn, the last one, name, on row.
+bool list_screen(running_zolt& z, int row, std::u32string_view name) {
+  return z.picker() &&
+         z.term.wait_for([&](const vterm_terminal& t) { return entry(t, row) == name; }, WAIT);
 }
 
 TEST(strange_files, names_show_as_glyphs_on_the_list_screen) {
@@ -46,7 +47,7 @@ TEST(strange_files, names_show_as_glyphs_on_the_list_screen) {
   fsys::create_symlink("nowhere.zol", dir.path() / "dangling.zol");
 
   running_zolt z(dir);
-  ASSERT_TRUE(list_screen(z));
+  ASSERT_TRUE(list_screen(z, 9, U"\u00A0\u25A0      ")) << z.term.screen_text();
   // Regular files only, in byte order, each shown by the code page 437 glyphs of its bytes.
   EXPECT_EQ(entry(z.term, 4), U"LLLLLLLL");
   EXPECT_EQ(entry(z.term, 5), U"esc\u2190[2Jx");
@@ -74,7 +75,7 @@ TEST(strange_files, a_title_of_escapes_stays_on_the_status_line) {
   // The title holds an attempt to retitle the window and clear the screen.
   dir.write("T.ZOL", pattern_bytes("\x1b]0;owned\x07\x1b[2J\x1b[31mRED", {"1020", "1021", "1022"}));
   running_zolt z(dir);
-  ASSERT_TRUE(list_screen(z));
+  ASSERT_TRUE(list_screen(z, 4, U"T       ")) << z.term.screen_text();
   z.term.send(left_click(4, 5));
   ASSERT_TRUE(z.term.wait_for(
       [](const vterm_terminal& t) { return t.row_text(0).find("Gen.") != std::string::npos; },
@@ -95,15 +96,15 @@ TEST(strange_files, a_pick_that_cannot_be_opened_ends_with_status_1) {
   scratch_directory dir;
   dir.write("GONE.ZOL", pattern_bytes("", {}));
   running_zolt z(dir);
-  ASSERT_TRUE(list_screen(z));
+  ASSERT_TRUE(list_screen(z, 4, U"GONE    ")) << z.term.screen_text();
   // Listed, then gone (or unreadable) before the pick.
   fsys::remove(dir.path() / "GONE.ZOL");
   z.term.send(left_click(4, 5));
   z.expect_exit(1);
-  z.term.settle(50ms);
-  EXPECT_FALSE(z.term.alt_screen());
-  EXPECT_EQ(z.term.mouse_mode(), 0);
+  z.expect_terminal_given_back();
   EXPECT_NE(z.term.screen_text().find("zolt: Error opening GONE.ZOL"), std::string::npos);
+  EXPECT_EQ(z.term.screen_text().find("Games of Zolt"), std::string::npos)
+      << "the program's screen is gone with the alternate screen";
 }
 
 TEST(strange_files, output_that_is_not_a_terminal_leaves_the_terminal_alone) {
@@ -112,7 +113,7 @@ TEST(strange_files, output_that_is_not_a_terminal_leaves_the_terminal_alone) {
   o.redirections = ">/dev/null";
   running_zolt z(o);
   z.expect_exit(1);
-  z.term.settle(50ms);
+  ASSERT_TRUE(z.term.drain(WAIT));
   EXPECT_EQ(z.term.screen_text().find_first_not_of(" \n"), 0u);
   EXPECT_EQ(z.term.row_text(0).substr(0, 40), "zolt: needs an interactive terminal (sta");
   EXPECT_EQ(z.term.row_text(1).find_first_not_of(' '), std::string::npos);

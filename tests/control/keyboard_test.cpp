@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "tests/support/running_zolt.h"
 
@@ -31,8 +30,8 @@ void write_patterns(const scratch_directory& dir) {
   dir.write("ROTOR.ZOL", testing::pattern_bytes("Rotor", {"1020", "1021", "1022"}));
 }
 
-zolt_options options(const scratch_directory& dir, const char* term, int rows = 43) {
-  zolt_options o = running_zolt::sized(rows, 80, term);
+zolt_options options(const scratch_directory& dir, const char* term, int rows = 43, int cols = 80) {
+  zolt_options o = running_zolt::sized(rows, cols, term);
   o.dir = dir.path();
   return o;
 }
@@ -47,6 +46,7 @@ struct state_case {
   const char* term;
   int rows;
   std::function<bool(running_zolt&)> reach;
+  int cols = 80;
 };
 
 const state_case STATES[] = {
@@ -83,8 +83,9 @@ const state_case STATES[] = {
      }},
     {"run-again question", "xterm-256color", 43,
      [](running_zolt& z) { return z.play() && z.stop_run(); }},
+    // Narrower too than the program's screen.
     {"size notice", "xterm-256color", 20,
-     [](running_zolt& z) { return z.term.wait_for_text("Please make it larger.", WAIT); }},
+     [](running_zolt& z) { return z.term.wait_for_text("Please make it larger.", WAIT); }, 60},
 };
 
 TEST(keyboard, ctrl_c_ends_zolt_at_once_in_every_state) {
@@ -92,11 +93,17 @@ TEST(keyboard, ctrl_c_ends_zolt_at_once_in_every_state) {
     SCOPED_TRACE(s.name);
     scratch_directory dir;
     write_patterns(dir);
-    running_zolt z(options(dir, s.term, s.rows));
+    running_zolt z(options(dir, s.term, s.rows, s.cols));
     ASSERT_TRUE(s.reach(z)) << z.term.screen_text();
     z.term.send("\x03");
     z.expect_exit(130);
     z.expect_terminal_given_back();
+    // The program's screen went with the alternate one, and nothing was said after it. (The
+    // linux console has no alternate screen: the last one stays, as after any program.)
+    if (std::string(s.term) != "linux") {
+      EXPECT_EQ(z.term.screen_text().find_first_not_of(" \n"), std::string::npos)
+          << z.term.screen_text();
+    }
   }
 }
 
@@ -123,7 +130,11 @@ TEST(keyboard, the_list_takes_the_keys_with_a_mouse_and_keeps_none_for_later) {
   ASSERT_TRUE(z.term.wait_for_text("Rotor", WAIT)) << z.term.screen_text();
   EXPECT_EQ(z.term.bell_count(), bells + 1) << "only the x rings the bell";
   ASSERT_TRUE(z.running_a_generation());
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));  // more than a pause
+  // The run looks at the keys after each generation's pause: a kept "x" would have stopped
+  // it at the first, so the second's counter shows that none was kept.
+  ASSERT_TRUE(z.term.wait_for(
+      [](const vterm_terminal& t) { return text_at(t, 0, 70, 9) == "Gen.    2"; }, WAIT))
+      << z.term.screen_text();
   EXPECT_EQ(z.term.screen_text().find("Would you like"), std::string::npos);
   ASSERT_TRUE(z.stop_run());
   z.term.send("n");

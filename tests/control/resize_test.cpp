@@ -157,8 +157,12 @@ TEST(zolt_resize, a_shrink_in_a_menu_shows_the_notice_and_the_menu_comes_back) {
   z.term.resize(24, 80);
   ASSERT_TRUE(z.term.wait_for([](const vterm_terminal& t) { return notice_shows(t, 43); }, WAIT));
   z.term.send("2");
-  z.term.settle(50ms);
-  EXPECT_TRUE(notice_shows(z.term, 43));
+  // A resize after the key, still too small: its notice, drawn after the key came, shows
+  // that the key did not open the editor meanwhile.
+  z.term.resize(24, 79);
+  EXPECT_TRUE(z.term.wait_for(
+      [](const vterm_terminal& t) { return t.cols() == 79 && notice_shows(t, 43); }, WAIT))
+      << z.term.screen_text();
   z.term.resize(43, 80);
   ASSERT_TRUE(z.term.wait_for([](const vterm_terminal& t) { return t.cell(1, 0).bg == 3; }, WAIT))
       << "the editor's pointer\n"

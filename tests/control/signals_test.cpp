@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "tests/support/running_zolt.h"
@@ -27,7 +29,6 @@ using testing::left_click;
 using testing::pattern_bytes;
 using testing::running_zolt;
 using testing::scratch_directory;
-using testing::text_at;
 using testing::vterm_terminal;
 using testing::zolt_options;
 
@@ -37,12 +38,10 @@ constexpr auto WAIT = running_zolt::WAIT;
 struct zolt_in_a_directory {
   scratch_directory files;
   running_zolt z;
-  explicit zolt_in_a_directory(int rows = 43, int cols = 80, bool with_pattern = true)
-      : files(), z(with_glider(files, with_pattern), rows, cols) {}
-  static const scratch_directory& with_glider(const scratch_directory& dir, bool pattern) {
-    if (pattern) {
-      dir.write("GLIDER.ZOL", pattern_bytes("Glider", {"0510", "0611", "0709", "0710", "0711"}));
-    }
+  explicit zolt_in_a_directory(int rows = 43, int cols = 80)
+      : files(), z(with_glider(files), rows, cols) {}
+  static const scratch_directory& with_glider(const scratch_directory& dir) {
+    dir.write("GLIDER.ZOL", pattern_bytes("Glider", {"0510", "0611", "0709", "0710", "0711"}));
     return dir;
   }
 };
@@ -75,7 +74,11 @@ const waiting_screen SCREENS[] = {
     {"size_notice", 20, 60,
      [](running_zolt& z) { return z.term.wait_for_text("Please make it larger.", WAIT); }},
     {"run", 43, 80, to_a_run},
+    {"question", 43, 80, [](running_zolt& z) { return to_a_run(z) && z.stop_run(); }},
 };
+const waiting_screen& RUN =
+    *std::find_if(std::begin(SCREENS), std::end(SCREENS),
+                  [](const waiting_screen& s) { return s.name == std::string_view("run"); });
 const waiting_screen& MAIN_MENU = SCREENS[0];
 
 // Every signal whose default action ends the process, but KILL, which nothing can catch.
@@ -118,15 +121,18 @@ TEST_P(a_signal, ends_zolt_by_that_signal_with_the_terminal_given_back) {
   z.expect_terminal_given_back();
 }
 
-// Every one at the main menu; the usual ones, and two that come from resource limits, in
-// every screen.
+// Every one at the main menu, of the real-time range its two ends (every_fatal_signal_is_caught
+// shows a handler in place for those between); the usual ones, and two that come from resource
+// limits, in every screen; two that a fault raises during a run.
 std::vector<signal_case> signal_cases() {
   std::vector<signal_case> cases;
   for (int sig : fatal_signals())
-    cases.push_back({sig, &MAIN_MENU});
+    if (sig <= SIGRTMIN || sig == SIGRTMAX) cases.push_back({sig, &MAIN_MENU});
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGXCPU, SIGPIPE})
     for (const waiting_screen& s : SCREENS)
       if (&s != &MAIN_MENU) cases.push_back({sig, &s});
+  for (int sig : {SIGSEGV, SIGABRT})
+    cases.push_back({sig, &RUN});
   return cases;
 }
 
@@ -135,14 +141,55 @@ INSTANTIATE_TEST_SUITE_P(zolt, a_signal, ::testing::ValuesIn(signal_cases()),
                            return signal_name(param.param.sig) + "_in_" + param.param.screen->name;
                          });
 
+// The signal masks of a process, as /proc shows them: bit sig - 1 for each signal.
+struct signal_masks {
+  unsigned long long caught = 0;
+  unsigned long long ignored = 0;
+};
+std::optional<signal_masks> masks_of(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  signal_masks m;
+  int found = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("SigCgt:", 0) == 0) m.caught = std::stoull(line.substr(7), nullptr, 16), ++found;
+    if (line.rfind("SigIgn:", 0) == 0)
+      m.ignored = std::stoull(line.substr(7), nullptr, 16), ++found;
+  }
+  if (found != 2) return std::nullopt;
+  return m;
+}
+bool in_mask(unsigned long long mask, int sig) {
+  return (mask >> (sig - 1)) & 1;
+}
+
+// One process shows a handler in place for every signal that would end it, the whole
+// real-time range included, and the file size signal ignored; a_signal shows what the handler
+// does for each named signal and both ends of the range.
+TEST(zolt_signal_handling, every_fatal_signal_is_caught_and_the_file_size_signal_ignored) {
+  zolt_in_a_directory run;
+  running_zolt& z = run.z;
+  ASSERT_TRUE(z.main_menu());
+  const auto masks = masks_of(z.pid);
+  ASSERT_TRUE(masks.has_value());
+  for (int sig : fatal_signals()) {
+    EXPECT_TRUE(in_mask(masks->caught, sig)) << signal_name(sig) << " has no handler";
+    EXPECT_FALSE(in_mask(masks->ignored, sig)) << signal_name(sig) << " is ignored";
+  }
+  EXPECT_TRUE(in_mask(masks->ignored, SIGXFSZ));
+  EXPECT_FALSE(in_mask(masks->caught, SIGXFSZ));
+  z.term.send("5");
+  z.expect_exit(0);
+}
+
 // A file size limit is met by a write that fails, never by the signal: zolt ignores it.
 TEST(zolt_file_size_limit, the_signal_alone_leaves_zolt_running) {
   zolt_in_a_directory run;
   running_zolt& z = run.z;
   ASSERT_TRUE(z.main_menu());
   ::kill(z.pid, SIGXFSZ);
+  // The editor, which comes after the signal, shows that zolt went on.
   ASSERT_TRUE(z.create()) << "zolt no longer answers";
-  EXPECT_FALSE(z.term.wait_exit(50ms).has_value());
+  EXPECT_FALSE(z.term.wait_exit(0ms).has_value());
 }
 
 // Saving a pattern of a few kB under `ulimit -f 1` (512 bytes) over the file it was loaded
@@ -292,13 +339,16 @@ TEST(zolt_job_control, a_stop_gives_the_terminal_back_and_fg_shows_the_screen_ag
 
   ::kill(*zolt, SIGTSTP);
   EXPECT_TRUE(wait_for_state(*zolt, 'T')) << "zolt did not stop";
+  // The shell's next prompt comes once zolt has stopped, after all it wrote before the stop.
   ASSERT_TRUE(term.wait_for(
       [](const vterm_terminal& t) {
-        return t.screen_text().find("Stopped") != std::string::npos && !t.alt_screen();
+        const std::string text = t.screen_text();
+        const auto stopped = text.find("Stopped");
+        return stopped != std::string::npos && text.find("shell$", stopped) != std::string::npos &&
+               !t.alt_screen();
       },
       WAIT))
       << term.screen_text();
-  term.settle(50ms);
   for (int mode : {1000, 1002, 1003, 1006})
     EXPECT_FALSE(term.private_mode(mode)) << "mode " << mode << " is left on";
   EXPECT_TRUE(term.cursor_visible());
@@ -331,33 +381,30 @@ TEST(zolt_job_control, a_stop_gives_the_terminal_back_and_fg_shows_the_screen_ag
 }
 
 // Every way the program ends by itself, with its status and what it says once the terminal
-// is back. A run ended by "n" and Ctrl-C at the question are covered next to the other
-// end-to-end tests.
+// is back. A run ended by "n" is covered next to the other end-to-end tests, Ctrl-C in every
+// state with the keyboard, a pick that cannot be opened with the strange files.
 TEST(zolt_exits, with_the_status_of_each_way_out) {
   struct way_out {
     const char* name;
-    bool pattern_file;
-    int rows;
-    int cols;
     std::function<void(running_zolt&)> take;
     int status;
     const char* says;  // on the normal screen afterwards; empty for nothing in particular
   };
   const way_out ways[] = {
-      {"Terminate in the main menu", true, 43, 80,
+      {"Terminate in the main menu",
        [](running_zolt& z) {
          ASSERT_TRUE(z.main_menu());
          z.term.send("5");
        },
        0, ""},
-      {"Terminate in the play menu", true, 43, 80,
+      {"Terminate in the play menu",
        [](running_zolt& z) {
          ASSERT_TRUE(z.create());
          ASSERT_TRUE(z.play_menu());
          z.term.send("3");
        },
        0, ""},
-      {"no to overwriting a file", true, 43, 80,
+      {"no to overwriting a file",
        [](running_zolt& z) {
          ASSERT_TRUE(to_the_save_dialog(z));
          z.term.send("GLIDER\rMine\r");
@@ -366,7 +413,7 @@ TEST(zolt_exits, with_the_status_of_each_way_out) {
          z.term.send("n");
        },
        0, ""},
-      {"a file that cannot be saved", true, 43, 80,
+      {"a file that cannot be saved",
        [](running_zolt& z) {
          ASSERT_TRUE(to_the_save_dialog(z));
          z.term.send("NO/SUCH/DIR\r");
@@ -374,24 +421,10 @@ TEST(zolt_exits, with_the_status_of_each_way_out) {
          z.term.send("Lost\r");
        },
        1, "zolt: *** NO/SUCH/DIR.ZOL could not be opened."},
-      // With no pattern file the pick yields no name, which cannot be opened.
-      {"a pick of no file", false, 43, 80,
-       [](running_zolt& z) {
-         ASSERT_TRUE(z.picker());
-         EXPECT_EQ(text_at(z.term, 4, 3, 8), std::string(8, ' '));
-         z.term.send(left_click(4, 5));
-       },
-       1, "zolt: Error opening "},
-      {"Ctrl-C while the terminal is too small", true, 20, 60,
-       [](running_zolt& z) {
-         ASSERT_TRUE(z.term.wait_for_text("Please make it larger.", WAIT));
-         z.term.send("\x03");
-       },
-       130, ""},
   };
   for (const way_out& w : ways) {
     SCOPED_TRACE(w.name);
-    zolt_in_a_directory run(w.rows, w.cols, w.pattern_file);
+    zolt_in_a_directory run;
     running_zolt& z = run.z;
     w.take(z);
     if (::testing::Test::HasFatalFailure()) return;

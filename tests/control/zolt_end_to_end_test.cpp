@@ -1,8 +1,6 @@
 // The real zolt on a pseudo-terminal read by libvterm, as a user's terminal would see it:
 // the run and its question, the ways out and the terminal given back after each of them.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <string.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -33,6 +31,16 @@ bool saved_and_closed(running_zolt& z, const scratch_directory& dir, const std::
       [&](const vterm_terminal& t) {
         return std::filesystem::exists(dir.path() / name) &&
                t.row_text(9).find("Specify") == std::string::npos;
+      },
+      WAIT);
+}
+
+// The list screen that choice 1 of the main menu leads to, its frame drawn down to the
+// bottom right corner.
+bool the_list_screen(vterm_terminal& term) {
+  return term.wait_for(
+      [](const vterm_terminal& t) {
+        return testing::text_at(t, 0, 31, 13) == "Games of Zolt" && t.cell(24, 79).ch == U'\u2551';
       },
       WAIT);
 }
@@ -77,9 +85,10 @@ TEST(zolt, draws_with_clicks_under_an_inverted_pointer) {
   z.term.send(left_click(10, 20));
   z.term.send(sgr_mouse(0, 12, 30) + sgr_mouse(32, 12, 31) + sgr_mouse(0, 12, 31, false));
   z.term.send(pointer_to(29, 0));
-  ASSERT_TRUE(
-      z.term.wait_for([](const vterm_terminal& t) { return t.cell(10, 20).ch == U'*'; }, WAIT));
-  z.term.settle(100ms);
+  // The pointer's last move shows that the drag before it has been read.
+  ASSERT_TRUE(z.term.wait_for(
+      [](const vterm_terminal& t) { return t.cell(10, 20).ch == U'*' && t.cell(29, 0).bg == 3; },
+      WAIT));
   EXPECT_EQ(z.term.cell(10, 20).bg, 4);
   EXPECT_EQ(z.term.cell(12, 30).ch, U' ');
   EXPECT_EQ(z.term.cell(12, 31).ch, U' ');
@@ -110,8 +119,10 @@ TEST(zolt, walks_the_typical_road) {
   z.term.send("1");
   ASSERT_TRUE(z.running_a_generation());
   ASSERT_TRUE(z.stop_run());
-  z.term.send("y");
+  z.term.send("y");  // a new cycle, from the title screen
 
+  ASSERT_TRUE(z.main_menu());
+  EXPECT_TRUE(z.term.wait_for_text("THE GAME OF ZOLT", WAIT)) << z.term.screen_text();
   ASSERT_TRUE(z.picker());
   z.term.settle(50ms);
   const auto title = z.term.cell(0, 31);
@@ -156,30 +167,6 @@ TEST(zolt, a_pasted_name_and_title_are_saved_whole) {
   EXPECT_EQ(dir.read(saved), "E " + pasted.substr(0, 39) + "1020");
 }
 
-// Ctrl-C in the save dialog clears what was typed, and the dialog goes on; on the empty
-// field it ends ZOLT with 130, the way out that works everywhere.
-TEST(zolt, ctrl_c_in_the_save_dialog_clears_the_field_then_ends_it) {
-  scratch_directory dir;
-  running_zolt z(dir);
-  ASSERT_TRUE(z.create());
-  ASSERT_TRUE(z.draw({{10, 20}}));
-  ASSERT_TRUE(z.save_dialog());
-  z.term.send("WRONGNAME\x03");
-  ASSERT_TRUE(z.term.wait_for(
-      [](const vterm_terminal& t) { return t.row_text(9).find("WRONG") == std::string::npos; },
-      WAIT))
-      << z.term.screen_text();
-  EXPECT_FALSE(z.term.wait_exit(200ms).has_value()) << "Ctrl-C with text ended ZOLT";
-  z.term.send("KEPT\rtitle\r");
-  ASSERT_TRUE(saved_and_closed(z, dir, "KEPT.ZOL")) << z.term.screen_text();
-  z.term.send("2");
-  ASSERT_TRUE(z.term.wait_for_text("filename: ", WAIT));
-  z.term.send("\x03");
-  z.expect_exit(130);
-  z.expect_terminal_given_back();
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "WRONGNAME.ZOL"));
-}
-
 // A terminal's answer (an OSC or DCS string) or an 8-bit CSI sequence at the main menu is no
 // menu choice, however many digits it holds: the menu reads no key at all (any key would
 // ring the bell and blank "5. Terminate"). The 8-bit CSI of a key is that key.
@@ -187,10 +174,12 @@ TEST(zolt, control_strings_are_not_taken_for_keys) {
   running_zolt z(43, 80);
   ASSERT_TRUE(z.main_menu());
   const int bells = z.term.bell_count();
-  z.term.send("\x1b]1;hello\x07\x1bP1$r0m\x1b\\\x9b?1;2c\x1b]11;rgb:1/2/3\x1b\\");
-  EXPECT_FALSE(z.term.wait_exit(200ms).has_value());
-  EXPECT_TRUE(z.main_menu()) << "a key was taken from a string: " << z.term.screen_text();
+  // A choice after them is the first key the menu reads: its page comes, with no bell before.
+  z.term.send("\x1b]1;hello\x07\x1bP1$r0m\x1b\\\x9b?1;2c\x1b]11;rgb:1/2/3\x1b\\1");
+  EXPECT_TRUE(the_list_screen(z.term)) << "a key was taken from a string: " << z.term.screen_text();
   EXPECT_EQ(z.term.bell_count(), bells);
+  z.term.send("\x1b");
+  ASSERT_TRUE(z.main_menu()) << z.term.screen_text();
   z.term.send(
       "\x9b"
       "2~");  // Insert, no choice: the bell, and no Create
@@ -233,7 +222,7 @@ TEST(zolt, a_terminal_that_cannot_place_the_cursor_is_refused_untouched) {
     ASSERT_TRUE(status.has_value());
     ASSERT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 1);
-    term.settle(50ms);
+    ASSERT_TRUE(term.drain(WAIT));
     // The one line and nothing else: no screen switched, no mode set, nothing drawn.
     EXPECT_EQ(term.row_text(0), c.says + std::string(80 - c.says.size(), ' '));
     EXPECT_EQ(term.bytes_received(), c.says.size() + 2);  // and the tty's CR LF
@@ -244,43 +233,16 @@ TEST(zolt, a_terminal_that_cannot_place_the_cursor_is_refused_untouched) {
 TEST(zolt, a_malformed_sequence_is_not_taken_for_keys) {
   running_zolt z(43, 80);
   ASSERT_TRUE(z.main_menu());
-  z.term.send("\x1b[<0;-5;3M\x1b[<35;-3;12M\x1b[<0;5;-3m");
-  EXPECT_FALSE(z.term.wait_exit(200ms).has_value()) << "a '5' was taken from the sequence";
+  // A choice after them is the first key the menu reads: its screen comes, with no bell before.
+  const int bells = z.term.bell_count();
+  z.term.send("\x1b[<0;-5;3M\x1b[<35;-3;12M\x1b[<0;5;-3m1");
+  ASSERT_TRUE(the_list_screen(z.term))
+      << "a key was taken from the sequence: " << z.term.screen_text();
+  EXPECT_EQ(z.term.bell_count(), bells);
+  z.term.send("\x1b");
   ASSERT_TRUE(z.main_menu());
   z.term.send("5");
   z.expect_exit(0);
-}
-
-TEST(zolt, yes_starts_a_new_cycle) {
-  running_zolt z(43, 80);
-  ASSERT_TRUE(z.play());
-  ASSERT_TRUE(z.stop_run());
-  z.term.send("y");
-  ASSERT_TRUE(z.term.wait_for_text("THE GAME OF ZOLT", WAIT));
-  ASSERT_TRUE(z.play());
-}
-
-TEST(zolt, signals_end_it_with_the_terminal_given_back) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGABRT}) {
-    SCOPED_TRACE(strsignal(sig));
-    running_zolt z(43, 80);
-    ASSERT_TRUE(z.play());
-    ASSERT_TRUE(z.term.alt_screen());
-    kill(z.pid, sig);
-    const int status = z.wait_status();
-    EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), sig);
-    z.expect_terminal_given_back();
-  }
-}
-
-TEST(zolt, ctrl_c_at_the_question_ends_it_with_status_130) {
-  running_zolt z(43, 80);
-  ASSERT_TRUE(z.play());
-  ASSERT_TRUE(z.stop_run());
-  z.term.send("\x03");
-  z.expect_exit(130);
-  z.expect_terminal_given_back();
 }
 
 TEST(zolt, a_small_terminal_waits_for_a_resize_and_goes_on) {

@@ -255,5 +255,15 @@ TEST(main_menu, the_list_is_scanned_when_stale_and_after_the_program_changed_the
   EXPECT_EQ(files.scans, 4);
 }
 
+// With no pattern file, Load shows the list screen with no name in its first place: a pick
+// there gives the empty name that a_pick_that_cannot_be_opened ends on.
+TEST(main_menu, with_no_pattern_file_the_list_shows_no_name) {
+  menu_rig r;
+  r.dev.key('1');
+  const screen s = r.shown_while_waiting();
+  EXPECT_EQ(row_text(s, 0).substr(31, 13), "Games of Zolt");
+  EXPECT_EQ(row_text(s, 4).substr(0, 13), "\xBA" + std::string(11, ' ') + "\xBA");
+}
+
 }  // namespace
 }  // namespace zolt

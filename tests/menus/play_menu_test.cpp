@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/keys.h"
 #include "tests/doubles/memory_file_system.h"
 #include "tests/doubles/scripted_device.h"
 #include "tests/support/headless_program.h"
@@ -257,6 +258,25 @@ TEST(play_menu, a_failed_save_keeps_the_old_file_and_ends_with_status_1) {
     EXPECT_EQ(r.kit.open_count(), 0u);
     EXPECT_EQ(r.con.view().lines(), 25);
   }
+}
+
+// Ctrl-C in the save dialog removes what was typed and the dialog goes on; on the empty field
+// it ends the program with 130, the way out that works in every state.
+TEST(play_menu, ctrl_c_in_the_save_dialog_clears_the_field_then_ends_the_program) {
+  {
+    play_rig r;
+    r.dev.key('2').keys("WRONGNAME").key(KEY_CTRL_C);
+    const screen s = r.shown_while_waiting(1);
+    EXPECT_NE(row_text(s, 9).find("filename: "), std::string::npos);
+    EXPECT_EQ(row_text(s, 9).find("WRONG"), std::string::npos);
+  }
+  play_rig r;
+  r.dev.key('2').keys("WRONGNAME").key(KEY_CTRL_C).keys("KEPT\rtitle\r");
+  r.dev.key('2').key(KEY_CTRL_C).keys("never read\r");
+  EXPECT_EQ(r.run(1), 130);
+  ASSERT_EQ(r.files.files.size(), 1u);
+  EXPECT_EQ(r.files.files["KEPT.ZOL"], play_rig::pattern_bytes("title"));
+  EXPECT_EQ(r.kit.open_count(), 0u);
 }
 
 }  // namespace

@@ -61,9 +61,9 @@ struct running_zolt : zolt_on_a_terminal {
     EXPECT_EQ(WEXITSTATUS(status), code);
   }
   // The mouse modes, the normal screen, the cursor and the tty modes, each as it was before
-  // zolt started.
+  // zolt started. REQUIRES: zolt has ended, so that all it wrote is shown once drained.
   void expect_terminal_given_back() {
-    term.settle(std::chrono::milliseconds(50));
+    EXPECT_TRUE(term.drain(WAIT)) << "the terminal's output did not come through";
     EXPECT_EQ(term.mouse_mode(), 0);
     for (int mode : {1000, 1002, 1003, 1006, 1049}) {
       EXPECT_FALSE(term.private_mode(mode)) << "mode " << mode << " is left on";

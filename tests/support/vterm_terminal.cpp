@@ -37,6 +37,9 @@ constexpr std::chrono::milliseconds REPLY_TIMEOUT{1000};
 constexpr std::chrono::milliseconds SEND_TIMEOUT{5000};
 // libvterm marks the right half of a wide character with this code point.
 constexpr std::uint32_t WIDE_CONTINUATION = 0xFFFFFFFF;
+// What drain() writes through the slave: an application program command no program sends,
+// taken out of the output before anything reads it.
+constexpr std::string_view DRAIN_MARK = "\x1b_zolt-harness-drain\x1b\\";
 
 class unique_fd {
  public:
@@ -184,6 +187,11 @@ struct vterm_terminal::impl {
   // libvterm folds the mouse modes into one value, and a test must see each of them.
   std::map<int, bool> private_modes;
   std::string mode_tail;  // a mode sequence cut by the end of a chunk
+  // drain()'s marks written through the slave, those that came back, and the start of one
+  // cut by the end of a chunk.
+  std::size_t marks_sent = 0;
+  std::size_t marks_seen = 0;
+  std::string mark_tail;
 
   std::mutex write_mutex;  // keeps send() and replies from interleaving on the master
 
@@ -326,14 +334,45 @@ struct vterm_terminal::impl {
     if (esc != std::string::npos && data.size() - esc < 3) mode_tail = data.substr(esc);
   }
 
-  void feed(const char* data, std::size_t len) {
+  // The chunk without drain()'s marks, each counted as seen. Only looked for while one is on
+  // its way, so output is never held back otherwise.
+  std::string take_marks(std::string_view chunk) {
+    std::string data = std::exchange(mark_tail, {});
+    data.append(chunk);
+    while (marks_seen < marks_sent) {
+      const std::size_t at = data.find(DRAIN_MARK);
+      if (at == std::string::npos) break;
+      data.erase(at, DRAIN_MARK.size());
+      ++marks_seen;
+    }
+    if (marks_seen < marks_sent) {
+      for (std::size_t n = std::min(data.size(), DRAIN_MARK.size() - 1); n > 0; --n) {
+        if (std::string_view(data).substr(data.size() - n) == DRAIN_MARK.substr(0, n)) {
+          mark_tail = data.substr(data.size() - n);
+          data.resize(data.size() - n);
+          break;
+        }
+      }
+    }
+    return data;
+  }
+
+  void feed(const char* raw, std::size_t raw_len) {
     std::string answers;
     {
       std::lock_guard lock(mutex);
-      track_private_modes(std::string_view(data, len));
-      write_repairing_repeats(std::string_view(data, len));
-      bytes += len;
-      last_output = clock_type::now();
+      std::string_view chunk(raw, raw_len);
+      std::string unmarked;
+      if (marks_seen < marks_sent || !mark_tail.empty()) {
+        unmarked = take_marks(chunk);
+        chunk = unmarked;
+      }
+      if (!chunk.empty()) {
+        track_private_modes(chunk);
+        write_repairing_repeats(chunk);
+        bytes += chunk.size();
+        last_output = clock_type::now();
+      }
       answers.swap(replies);
     }
     output_arrived.notify_all();
@@ -557,6 +596,27 @@ bool vterm_terminal::settle(std::chrono::milliseconds quiet, std::chrono::millis
     if (now >= limit) return false;
     impl_->output_arrived.wait_until(lock, std::min(quiet_at, limit));
   }
+}
+
+bool vterm_terminal::drain(std::chrono::milliseconds timeout) {
+  impl& s = *impl_;
+  std::size_t mark = 0;
+  {
+    std::lock_guard lock(s.mutex);
+    mark = ++s.marks_sent;
+  }
+  // The slave's writes reach the master in order, so the mark comes back after everything
+  // written before it.
+  std::string_view rest = DRAIN_MARK;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(s.slave.get(), rest.data(), rest.size());
+    if (n > 0) {
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno != EINTR) {
+      throw_errno("vterm_terminal::drain: write to the slave");
+    }
+  }
+  return wait_for([&s, mark](const vterm_terminal&) { return s.marks_seen >= mark; }, timeout);
 }
 
 std::u32string vterm_terminal::row_text32(int row) const {

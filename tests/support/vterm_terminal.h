@@ -93,6 +93,10 @@ class vterm_terminal {
   // Waits until no output has arrived for `quiet`, counted from the call at the earliest.
   // False if output kept coming until `max`.
   bool settle(std::chrono::milliseconds quiet, std::chrono::milliseconds max = MAX_SETTLE);
+  // Waits until everything written to the terminal before the call has been read and shown:
+  // once a child has ended, its whole output, with no guess at how long that takes. False if
+  // not within `timeout`. Throws std::system_error if the harness cannot write to the slave.
+  bool drain(std::chrono::milliseconds timeout);
 
   // Screen read-back; safe while output is arriving. Rows and columns count from 0, and
   // out-of-range positions throw std::out_of_range. Row text leaves out the right halves of

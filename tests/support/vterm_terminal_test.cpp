@@ -217,6 +217,30 @@ TEST(vterm_terminal_in_process, serves_a_device_on_the_slave) {
   EXPECT_EQ(term.bytes_received(), flood.size() + marker.size());
 }
 
+// After a child has ended, drain() shows the whole of its output at once, and its own mark is
+// neither shown nor counted; the terminal keeps working after it.
+TEST(vterm_terminal_exit, drain_shows_all_a_child_wrote) {
+  vterm_terminal term(24, 80);
+  term.spawn({"/bin/sh", "-c",
+              "i=0; while [ $i -lt 2000 ]; do printf 'line %d\\n' $i; "
+              "i=$((i+1)); done; printf 'last'"},
+             ENV);
+  ASSERT_TRUE(term.wait_exit(WAIT).has_value());
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(term.drain(WAIT));
+    EXPECT_EQ(term.row_text(23).substr(0, 5), "last ");
+    EXPECT_EQ(term.row_text(22).substr(0, 10), "line 1999 ");
+  }
+  std::size_t expected = 4;  // the tty sends each newline as CR LF
+  for (int i = 0; i < 2000; ++i)
+    expected += std::to_string(i).size() + 7;
+  EXPECT_EQ(term.bytes_received(), expected);
+  // Output after the marks is shown as before.
+  ASSERT_EQ(::write(term.slave_fd(), "\x1b[Hmore", 8), 8);
+  EXPECT_TRUE(term.wait_for_text("more", WAIT));
+  EXPECT_EQ(term.bytes_received(), expected + 8);
+}
+
 TEST(vterm_terminal_in_process, settle_waits_for_quiet) {
   vterm_terminal term(24, 80);
   const auto start = std::chrono::steady_clock::now();
