@@ -280,6 +280,40 @@ test("Edit draws over a loaded pattern: clicks flip cells and the screen shows t
   await page.close();
 });
 
+test("a drag that leaves the screen lets go where the pointer stopped, not on the edge cell", async () => {
+  const page = await openGame(chrome.browser, site.url);
+  await page.keyboard.press("2");
+  await sleep(100);
+  // Pressed on row 10, column 40, then dragged right past the canvas (the page holds the
+  // pointer while a button is down) and let go there.
+  const p = await cellPoint(page, 10, 40);
+  await page.mouse.move(p.x, p.y);
+  await page.mouse.down();
+  await sleep(30);
+  const box = await page.evaluate(() => {
+    const b = document.getElementById("screen").getBoundingClientRect();
+    return { right: b.right, bottom: b.bottom };
+  });
+  await page.mouse.move(box.right + 40, p.y);
+  await sleep(30);
+  await page.mouse.up();
+  await page.waitForFunction(() => window.zolt.screenText()[10][40] === "*", { polling: 20 });
+  // So does one dragged below the last line: on its own row, not on the last.
+  const q = await cellPoint(page, 20, 10);
+  await page.mouse.move(q.x, q.y);
+  await page.mouse.down();
+  await page.mouse.move(q.x, box.bottom + 40);
+  await sleep(30);
+  await page.mouse.up();
+  await sleep(100);
+  const away = await cellPoint(page, 15, 70);
+  await page.mouse.move(away.x, away.y);
+  await sleep(100);
+  const { live } = await colonyCells(page, [15, 70]);
+  assert.deepEqual(live, [[10, 40], [20, 10]]);
+  await page.close();
+});
+
 // A page of its own, in a browser context with empty storage: for tests that depend on
 // what is saved or chosen, whatever the other tests left.
 async function openFresh(options = {}) {
