@@ -1,4 +1,4 @@
-// Generations per second of the colony engine (tally_neighbours + apply_rules) on the
+// Generations per second of the colony engine (step: tally_neighbours + apply_rules) on the
 // screen model, for a dense random soup, a lone glider and the empty grid, next to a plain
 // full-grid engine on the same patterns so the two can be read as a ratio from one run.
 // Both draw every changed cell through a console over a scripted device, which is never
@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "colony/colony.h"
-#include "colony/cycle_setup.h"
 #include "console/console.h"
+#include "control/cycle_setup.h"
 #include "tests/doubles/scripted_device.h"
 
 namespace {
@@ -66,15 +66,12 @@ class colony_world {
     col_.use_kernel(kernel);
   }
   void plant(const pattern& p) {
-    col_.init_grid();
+    col_.init_grid(col_.row_limit());
     con_.clear_screen(0x11);
     for (auto [r, c] : p)
       col_.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
   }
-  void step() {
-    col_.tally_neighbours();
-    col_.apply_rules();
-  }
+  void step() { col_.step(); }
   int live() const { return col_.live_count(); }
   bool alive(int r, int c) const { return col_.at(r, c).state == zolt::CELL_ALIVE; }
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "colony/colony.h"
-#include "colony/cycle_setup.h"
 #include "console/console.h"
+#include "control/cycle_setup.h"
 #include "patterns/pattern_file.h"
 #include "tests/doubles/memory_file_system.h"
 #include "tests/doubles/scripted_device.h"
@@ -88,7 +88,7 @@ void load_from_memory(benchmark::State& state) {
   world w(false);
   std::string title;
   for (auto _ : state) {
-    w.col.init_grid();
+    w.col.init_grid(w.col.row_limit());
     zolt::load_pattern(w.con, w.col, std::make_unique<std::istringstream>(bytes), title);
   }
   if (w.col.live_count() != 3645) state.SkipWithError("the load lost cells");
@@ -106,7 +106,7 @@ void load_from_disk(benchmark::State& state) {
   world w(false);
   std::string title;
   for (auto _ : state) {
-    w.col.init_grid();
+    w.col.init_grid(w.col.row_limit());
     zolt::load_pattern(w.con, w.col, files.open_for_reading("FULL.ZOL"), title);
   }
   if (w.col.live_count() != 3645) state.SkipWithError("the load lost cells");

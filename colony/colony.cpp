@@ -283,7 +283,8 @@ colony_kernel colony::best_kernel() {
   return colony_kernel::portable;
 }
 
-void colony::init_grid() {
+void colony::init_grid(std::int16_t row_limit) {
+  row_limit_ = row_limit;
   words_.lo.fill(0);
   words_.hi.fill(0);
   first_ = 0;

@@ -1,7 +1,7 @@
 // The colony: a fixed grid of cells with hidden margins above and left of the screen and a
 // dead border below and right of it, the bounding box of the live cells, and the counts of
-// live cells, births and deaths. A generation is tally_neighbours then apply_rules; only the
-// cells that change are redrawn, through the console.
+// live cells, births and deaths. A generation (step) is tally_neighbours then apply_rules;
+// only the cells that change are redrawn, through the console.
 #pragma once
 
 #include <array>
@@ -58,11 +58,14 @@ class colony {
   static constexpr int GRID_ROWS = zolt::GRID_ROWS;
   static constexpr int GRID_COLS = zolt::GRID_COLS;
 
-  // The colony draws through con and reads its row_limit.
-  explicit colony(console& con) : con_(con) { init_grid(); }
+  // The colony draws through con. It starts empty, sized for the console's mode as it is
+  // then; every main cycle sizes it again through init_grid.
+  explicit colony(console& con) : con_(con) { init_grid(con.mode.row_limit); }
 
-  // Every cell dead, bounds empty, live_count 0.
-  void init_grid();
+  // Every cell dead, bounds empty, live_count 0, and row_limit the last grid row a
+  // generation evaluates from now on (SHORT_ROW_LIMIT or TALL_ROW_LIMIT).
+  // REQUIRES: row_limit within 0 to GRID_ROWS - 2.
+  void init_grid(std::int16_t row_limit);
   // The empty, inverted box: every scan of it covers no cell.
   void reset_bounds();
   // Widens the box to take in the cell; column first.
@@ -71,13 +74,12 @@ class colony {
   // where it lies on the screen; any other position, the dead border included, changes
   // nothing.
   void toggle_cell(std::int16_t row, std::int16_t column);
-  // First pass of a generation: the next state of every cell of the rows around the box,
-  // from the number of live cells in its 3 x 3 block. The grid itself is not changed.
-  void tally_neighbours();
-  // Second pass: births and deaths from the first pass, redrawing the changed cells; sets
-  // births, deaths and live_count and leaves the cursor at line 1, column 1.
-  // REQUIRES: tally_neighbours just before, with no change to the grid in between.
-  void apply_rules();
+  // One generation: births and deaths by the rules, the changed cells redrawn; sets births,
+  // deaths and live_count and leaves the cursor at line 1, column 1.
+  void step() {
+    tally_neighbours();
+    apply_rules();
+  }
 
   // REQUIRES: row within 0 to GRID_ROWS - 1, col within 0 to GRID_COLS - 1.
   cell at(int row, int col) const {
@@ -89,7 +91,7 @@ class colony {
   std::int16_t live_count() const { return live_count_; }
   std::int16_t births() const { return births_; }
   std::int16_t deaths() const { return deaths_; }
-  std::int16_t row_limit() const { return con_.mode.row_limit; }
+  std::int16_t row_limit() const { return row_limit_; }
 
   // The fastest kernel this processor runs; the colony starts with it.
   static colony_kernel best_kernel();
@@ -99,6 +101,12 @@ class colony {
   colony_kernel kernel() const { return kernel_; }
 
  private:
+  // First pass of a generation: the next state of every cell of the rows around the box,
+  // from the number of live cells in its 3 x 3 block. The grid itself is not changed.
+  void tally_neighbours();
+  // Second pass: births and deaths from the first pass, redrawing the changed cells.
+  // REQUIRES: tally_neighbours just before, with no change to the grid in between.
+  void apply_rules();
   void draw(int row, int col, char ch);
 
   console& con_;
@@ -108,6 +116,7 @@ class colony {
   colony_words words_{};
   int first_ = 0, last_ = -1;
   colony_kernel kernel_ = best_kernel();
+  std::int16_t row_limit_ = SHORT_ROW_LIMIT;
   cell_bounds bounds_{};
   std::int16_t live_count_ = 0;
   std::int16_t births_ = 0;

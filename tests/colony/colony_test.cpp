@@ -30,10 +30,7 @@ struct colony_fixture : ::testing::Test {
 
   void plant(const cell_set& cells) { testing::plant_cells(col, cells); }
   cell_set live() const { return testing::live_cells(col); }
-  void generation() {
-    col.tally_neighbours();
-    col.apply_rules();
-  }
+  void generation() { col.step(); }
   // The screen shows '*' exactly at the live cells of the visible area.
   void expect_screen_matches_grid() const {
     for (int line = FIRST_COLONY_LINE; line <= last_colony_line(col.row_limit()); ++line)
@@ -43,6 +40,40 @@ struct colony_fixture : ::testing::Test {
       }
   }
 };
+
+// Sized by init_grid alone, one mode after the other from a grid with a live cell: the
+// empty bounds and the rows a generation evaluates follow the row_limit given, whatever the
+// console's mode says.
+TEST(colony_size, init_grid_empties_the_grid_for_the_row_limit_it_is_given) {
+  EXPECT_EQ(display_mode::from_probe(0).row_limit, SHORT_ROW_LIMIT);
+  EXPECT_EQ(display_mode::from_probe(1).row_limit, TALL_ROW_LIMIT);
+  struct row {
+    std::int16_t before, row_limit;
+  };
+  for (const row r : {row{SHORT_ROW_LIMIT, TALL_ROW_LIMIT}, row{TALL_ROW_LIMIT, SHORT_ROW_LIMIT}}) {
+    SCOPED_TRACE(r.row_limit);
+    scripted_device dev;
+    console con(dev);
+    colony col(con);
+    col.init_grid(r.before);
+    col.toggle_cell(5, 5);
+    col.init_grid(r.row_limit);
+    con.mode = display_mode::from_probe(r.before == TALL_ROW_LIMIT ? 1 : 0);
+    EXPECT_EQ(col.row_limit(), r.row_limit);
+    EXPECT_EQ(col.live_count(), 0);
+    EXPECT_NE(col.at(5, 5).state, CELL_ALIVE);
+    EXPECT_EQ(col.bounds().min_row, r.row_limit - 1);
+    // A blinker on the last row: the row below it is outside the world.
+    for (std::int16_t c = 10; c <= 12; ++c)
+      col.toggle_cell(r.row_limit, c);
+    col.toggle_cell(r.row_limit + 1, 11);
+    EXPECT_EQ(col.live_count(), 3);
+    col.step();
+    EXPECT_EQ(col.live_count(), 2);
+    EXPECT_EQ(col.at(r.row_limit - 1, 11).state, CELL_ALIVE);
+    EXPECT_EQ(col.at(r.row_limit + 1, 11).state, CELL_DEAD);
+  }
+}
 
 TEST_F(colony_fixture, one_generation_of_small_patterns) {
   struct row {
