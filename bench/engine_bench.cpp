@@ -60,7 +60,7 @@ std::vector<pattern> make_glider() {
 // The colony set up as the program sets up the tall display.
 class colony_world {
  public:
-  explicit colony_world(zolt::colony_kernel kernel = colony::best_kernel()) {
+  explicit colony_world(const zolt::colony_kernel& kernel = colony::best_kernel()) {
     prepare_cycle(con_, col_, 1);
     con_.clear_screen(0x11);
     col_.use_kernel(kernel);
@@ -74,6 +74,7 @@ class colony_world {
   void step() { col_.step(); }
   int live() const { return col_.live_count(); }
   bool alive(int r, int c) const { return col_.at(r, c).state == zolt::CELL_ALIVE; }
+  const char* kernel_name() const { return col_.kernel().name; }
 
  private:
   scripted_device dev_;
@@ -187,6 +188,7 @@ void run_generations(benchmark::State& state, const std::vector<pattern>& patter
     live_sum += world->live();
   }
   state.SetItemsProcessed(state.iterations());
+  if constexpr (requires { world->kernel_name(); }) state.SetLabel(world->kernel_name());
   state.counters["live"] = benchmark::Counter(live_sum, benchmark::Counter::kAvgIterations);
 }
 
@@ -202,7 +204,7 @@ void colony_empty(benchmark::State& state) {
 }
 // The portable kernel, which runs where the processor has no AVX2.
 struct portable_colony_world : colony_world {
-  portable_colony_world() : colony_world(zolt::colony_kernel::portable) {}
+  portable_colony_world() : colony_world(*colony::find_kernel("portable")) {}
 };
 void colony_soup_portable(benchmark::State& state) {
   run_generations<portable_colony_world>(state, make_soups(), SOUP_PERIOD);

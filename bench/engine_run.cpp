@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zolt_engine_run: cannot write %s\n", rle.c_str());
     return 1;
   }
-  if (portable) col.use_kernel(zolt::colony_kernel::portable);
+  if (portable) col.use_kernel(*colony::find_kernel("portable"));
   for (long g = 0; g < generations; ++g)
     col.step();
   std::printf("%d\n", col.live_count());

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "colony/geometry.h"
 #include "console/console.h"
@@ -22,15 +24,11 @@ struct cell_bounds {
   std::int16_t min_row, max_row, min_col, max_col;
 };
 
-// How a generation is computed: row by row in portable 64-bit code, or four rows at a time
-// with AVX2 where the processor has it. Both give the same cells.
-enum class colony_kernel { portable, avx2 };
-
 // The grid is kept one bit a cell, a row at a time: grid row r is the pair of 64-bit words
 // lo and hi of colony_words (bit c of lo the cell of column c, for columns 0 to 63; bit
 // c - 64 of hi, for columns 64 to 81). The two passes of a generation map onto it so:
 // - tally_neighbours adds the 3 x 3 block of every cell of the rows around cell_bounds with
-//   a network of bitwise full adders over the row words, four rows at a time where the
+//   a network of bitwise full adders over the row words, several rows at a time where the
 //   processor allows, and keeps of each tally only what apply_rules needs: the cell's next
 //   state (alive when the tally is 3, or 4 for a live cell). The per-cell tallies themselves
 //   are never stored.
@@ -44,13 +42,35 @@ enum class colony_kernel { portable, avx2 };
 //
 // The words of the colony, laid out for its kernels: one block, so that a kernel reaches
 // every array from one address. Word i of an array is grid row i - ROW_PAD; the padding
-// lets a kernel read and write whole blocks of four rows past either end of its range.
+// lets a kernel read and write whole blocks of its rows past either end of its range (the
+// sizes are checked against the widest kernel in colony.cpp).
 struct colony_words {
   static constexpr int ROW_PAD = 4;
   static constexpr int ROW_WORDS = 64;
   using row_words = std::array<std::uint64_t, ROW_WORDS>;
   row_words lo, hi;            // the grid: columns 0 to 63, and 64 to 81
   row_words next_lo, next_hi;  // the next state of the rows tally_neighbours computed
+};
+
+// What apply_rules learns from the new words of one generation.
+struct change_summary {
+  int births = 0, deaths = 0;
+  int first_alive = -1, last_alive = -1;   // words holding a live cell, -1 when none do
+  std::uint64_t cols_lo = 0, cols_hi = 0;  // the columns holding one
+};
+
+// One way of computing a generation, an entry of colony::kernels(): row by row in portable
+// 64-bit code, or several rows at a time with vector instructions where the processor has
+// them. Every kernel gives the same cells.
+struct colony_kernel {
+  const char* name;
+  int lanes;            // the rows next computes at a time
+  bool (*supported)();  // whether this processor runs it
+  // The next state of the rows in words [from, to), into next_lo and next_hi.
+  // REQUIRES: ROW_PAD <= from <= to <= ROW_PAD + GRID_ROWS.
+  void (*next)(colony_words& w, int from, int to);
+  // Moves the next state of those rows into the grid and draws the changed visible cells.
+  change_summary (*apply)(colony_words& w, int from, int to, screen& model);
 };
 
 class colony {
@@ -93,12 +113,17 @@ class colony {
   std::int16_t deaths() const { return deaths_; }
   std::int16_t row_limit() const { return row_limit_; }
 
+  // Every kernel of this build, whether this processor runs it or not, the portable one
+  // first and each after it faster where it runs.
+  static std::span<const colony_kernel> kernels();
   // The fastest kernel this processor runs; the colony starts with it.
-  static colony_kernel best_kernel();
+  static const colony_kernel& best_kernel();
+  // The kernel of that name in this build, or none.
+  static const colony_kernel* find_kernel(std::string_view name);
   // Chooses the kernel, for tests and benchmarks that hold one to the other.
-  // REQUIRES: k is portable, or best_kernel() is avx2.
-  void use_kernel(colony_kernel k) { kernel_ = k; }
-  colony_kernel kernel() const { return kernel_; }
+  // REQUIRES: k is an entry of kernels() and k.supported().
+  void use_kernel(const colony_kernel& k) { kernel_ = &k; }
+  const colony_kernel& kernel() const { return *kernel_; }
 
  private:
   // First pass of a generation: the next state of every cell of the rows around the box,
@@ -115,7 +140,7 @@ class colony {
   // dead world around it.
   colony_words words_{};
   int first_ = 0, last_ = -1;
-  colony_kernel kernel_ = best_kernel();
+  const colony_kernel* kernel_ = &best_kernel();
   std::int16_t row_limit_ = SHORT_ROW_LIMIT;
   cell_bounds bounds_{};
   std::int16_t live_count_ = 0;
