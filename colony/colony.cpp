@@ -178,6 +178,13 @@ struct draw_by_tables {
   }
 };
 
+// What apply_rules learns from the new words of one generation.
+struct change_summary {
+  int births = 0, deaths = 0;
+  int first_alive = -1, last_alive = -1;  // words holding a live cell, -1 when none do
+  word cols_lo = 0, cols_hi = 0;          // the columns holding one
+};
+
 // Moves the new words of rows [from, to) into the grid and draws the changed visible cells
 // into the model, a row at a time: one by one when a row has few, else through Draw. Word i
 // is grid row i - ROW_PAD; rows 0 to 2 and column 0 are evaluated but never drawn.
@@ -286,55 +293,7 @@ struct draw_by_vectors {
 }
 #endif
 
-// Every kernel of the build, the portable one first and each after it faster where it runs;
-// a new kernel is one more entry.
-constexpr colony_kernel KERNELS[] = {
-    {"portable", 1, portable_supported, next_portable, apply_portable},
-#ifdef ZOLT_HAVE_AVX2_KERNEL
-    {"avx2", AVX2_LANES, avx2_supported, next_avx2, apply_avx2},
-#endif
-};
-
-constexpr int widest_lanes() {
-  int lanes = 0;
-  for (const colony_kernel& k : KERNELS)
-    lanes = std::max(lanes, k.lanes);
-  return lanes;
-}
-
-// A kernel reads one block of rows before its range and two past its start's last block,
-// and writes one past that block (next_generation's REQUIRES); a range starts at ROW_PAD at
-// the least and ends at ROW_PAD + GRID_ROWS at the most. So the padding and the words hold
-// the widest kernel's blocks.
-static_assert(ROW_PAD >= widest_lanes());
-static_assert(colony_words::ROW_WORDS >= ROW_PAD + GRID_ROWS + 2 * widest_lanes());
-// The rows of the tallest mode and its dead border lie in the grid.
-static_assert(SHORT_ROW_LIMIT < TALL_ROW_LIMIT && TALL_ROW_LIMIT + 1 < GRID_ROWS);
-// A row is two words: the columns in use and the dead border after them fit in 128 bits,
-// the high word holding at least one of them (HI_COLUMNS).
-static_assert(GRID_COLS <= 128 && LAST_GRID_COLUMN >= 64);
-// The visible columns are the screen's, drawn as four groups of 16 from the low word and
-// one from the high (draw_by_vectors) or four at a time (draw_by_tables); and the tallest
-// mode's lines are the screen's.
-static_assert(screen_col(LAST_GRID_COLUMN) + 1 == screen::COLUMNS && screen::COLUMNS == 80);
-static_assert(last_colony_line(TALL_ROW_LIMIT) + 1 == screen::MAX_LINES);
 }  // namespace
-
-std::span<const colony_kernel> colony::kernels() {
-  return KERNELS;
-}
-
-const colony_kernel& colony::best_kernel() {
-  for (auto k = std::rbegin(KERNELS); k != std::rend(KERNELS); ++k)
-    if (k->supported()) return *k;
-  return KERNELS[0];
-}
-
-const colony_kernel* colony::find_kernel(std::string_view name) {
-  for (const colony_kernel& k : KERNELS)
-    if (name == k.name) return &k;
-  return nullptr;
-}
 
 void colony::init_grid(std::int16_t row_limit) {
   row_limit_ = row_limit;
@@ -379,6 +338,7 @@ void colony::toggle_cell(std::int16_t row, std::int16_t column) {
     draw(row, column, alive ? ' ' : '*');
 }
 
+template <auto Next>
 void colony::tally_neighbours() {
   // Every live cell lies within the box, so only its rows and one on either side can change.
   // A box with no column holds no live cell, and nothing changes.
@@ -392,12 +352,13 @@ void colony::tally_neighbours() {
   }
   // Whole blocks are computed; the rows they add beyond the range are never read.
   const int from = first_ + ROW_PAD, to = last_ + 1 + ROW_PAD;
-  kernel_->next(words_, from, to);
+  Next(words_, from, to);
   // Rows past row_limit are outside the world: whatever was there dies.
   for (int r = row_limit() + 1; r <= last_; ++r)
     words_.next_lo[r + ROW_PAD] = words_.next_hi[r + ROW_PAD] = 0;
 }
 
+template <auto Apply>
 void colony::apply_rules() {
   // The changed visible cells are written straight into the model, as the stream would
   // write them; the cursor ends where the cell by cell drawing leaves it.
@@ -405,7 +366,7 @@ void colony::apply_rules() {
   change_summary sum;
   if (first_ <= last_) {
     const int from = first_ + ROW_PAD, to = last_ + 1 + ROW_PAD;
-    sum = kernel_->apply(words_, from, to, model);
+    sum = Apply(words_, from, to, model);
   }
   // Rows outside the range held no live cell and gained none; the box is rebuilt from the
   // empty value, widened by the outermost live cells, as widening by each would give.
@@ -426,6 +387,65 @@ void colony::apply_rules() {
   first_ = 0;
   last_ = -1;
   con_.set_cursor(1, 1);
+}
+
+// Every kernel of the build, the portable one first and each after it faster where it runs;
+// a new kernel is one more entry. Each entry's step is both passes of a generation in one
+// function (colony::generation) made from the kernel's next and apply, which a portable
+// kernel's passes take inline; a call through a pointer to each made the portable glider
+// some 10 % slower.
+struct kernel_table {
+  static constexpr colony_kernel ENTRIES[] = {
+      {"portable", 1, portable_supported, colony::generation<next_portable, apply_portable>},
+#ifdef ZOLT_HAVE_AVX2_KERNEL
+      {"avx2", AVX2_LANES, avx2_supported, colony::generation<next_avx2, apply_avx2>},
+#endif
+  };
+};
+
+namespace {
+
+constexpr auto& KERNELS = kernel_table::ENTRIES;
+
+constexpr int widest_lanes() {
+  int lanes = 0;
+  for (const colony_kernel& k : KERNELS)
+    lanes = std::max(lanes, k.lanes);
+  return lanes;
+}
+
+// A kernel reads one block of rows before its range and two past its start's last block,
+// and writes one past that block (next_generation's REQUIRES); a range starts at ROW_PAD at
+// the least and ends at ROW_PAD + GRID_ROWS at the most. So the padding and the words hold
+// the widest kernel's blocks.
+static_assert(ROW_PAD >= widest_lanes());
+static_assert(colony_words::ROW_WORDS >= ROW_PAD + GRID_ROWS + 2 * widest_lanes());
+// The rows of the tallest mode and its dead border lie in the grid.
+static_assert(SHORT_ROW_LIMIT < TALL_ROW_LIMIT && TALL_ROW_LIMIT + 1 < GRID_ROWS);
+// A row is two words: the columns in use and the dead border after them fit in 128 bits,
+// the high word holding at least one of them (HI_COLUMNS).
+static_assert(GRID_COLS <= 128 && LAST_GRID_COLUMN >= 64);
+// The visible columns are the screen's, drawn as four groups of 16 from the low word and
+// one from the high (draw_by_vectors) or four at a time (draw_by_tables); and the tallest
+// mode's lines are the screen's.
+static_assert(screen_col(LAST_GRID_COLUMN) + 1 == screen::COLUMNS && screen::COLUMNS == 80);
+static_assert(last_colony_line(TALL_ROW_LIMIT) + 1 == screen::MAX_LINES);
+}  // namespace
+
+std::span<const colony_kernel> colony::kernels() {
+  return KERNELS;
+}
+
+const colony_kernel& colony::best_kernel() {
+  for (auto k = std::rbegin(KERNELS); k != std::rend(KERNELS); ++k)
+    if (k->supported()) return *k;
+  return KERNELS[0];
+}
+
+const colony_kernel* colony::find_kernel(std::string_view name) {
+  for (const colony_kernel& k : KERNELS)
+    if (name == k.name) return &k;
+  return nullptr;
 }
 
 }  // namespace zolt

@@ -52,25 +52,17 @@ struct colony_words {
   row_words next_lo, next_hi;  // the next state of the rows tally_neighbours computed
 };
 
-// What apply_rules learns from the new words of one generation.
-struct change_summary {
-  int births = 0, deaths = 0;
-  int first_alive = -1, last_alive = -1;   // words holding a live cell, -1 when none do
-  std::uint64_t cols_lo = 0, cols_hi = 0;  // the columns holding one
-};
+class colony;
 
 // One way of computing a generation, an entry of colony::kernels(): row by row in portable
 // 64-bit code, or several rows at a time with vector instructions where the processor has
 // them. Every kernel gives the same cells.
 struct colony_kernel {
   const char* name;
-  int lanes;            // the rows next computes at a time
+  int lanes;            // the rows its first pass computes at a time
   bool (*supported)();  // whether this processor runs it
-  // The next state of the rows in words [from, to), into next_lo and next_hi.
-  // REQUIRES: ROW_PAD <= from <= to <= ROW_PAD + GRID_ROWS.
-  void (*next)(colony_words& w, int from, int to);
-  // Moves the next state of those rows into the grid and draws the changed visible cells.
-  change_summary (*apply)(colony_words& w, int from, int to, screen& model);
+  // One generation, both passes made with the kernel's own two functions (colony.cpp).
+  void (*step)(colony& col);
 };
 
 class colony {
@@ -96,10 +88,7 @@ class colony {
   void toggle_cell(std::int16_t row, std::int16_t column);
   // One generation: births and deaths by the rules, the changed cells redrawn; sets births,
   // deaths and live_count and leaves the cursor at line 1, column 1.
-  void step() {
-    tally_neighbours();
-    apply_rules();
-  }
+  void step() { kernel_->step(*this); }
 
   // REQUIRES: row within 0 to GRID_ROWS - 1, col within 0 to GRID_COLS - 1.
   cell at(int row, int col) const {
@@ -126,11 +115,22 @@ class colony {
   const colony_kernel& kernel() const { return *kernel_; }
 
  private:
+  friend struct kernel_table;
+  // The two passes of a generation, with a kernel's function for each: Next gives the next
+  // state of a range of row words, Apply moves it into the grid and draws it (colony.cpp).
+  // Templates, so that each kernel's step is one function with its passes inlined.
+  template <auto Next, auto Apply>
+  static void generation(colony& col) {
+    col.tally_neighbours<Next>();
+    col.apply_rules<Apply>();
+  }
   // First pass of a generation: the next state of every cell of the rows around the box,
   // from the number of live cells in its 3 x 3 block. The grid itself is not changed.
+  template <auto Next>
   void tally_neighbours();
   // Second pass: births and deaths from the first pass, redrawing the changed cells.
   // REQUIRES: tally_neighbours just before, with no change to the grid in between.
+  template <auto Apply>
   void apply_rules();
   void draw(int row, int col, char ch);
 
