@@ -1,4 +1,4 @@
-// Generations per second of the colony engine (tally_neighbours + apply_rules) on the
+// Generations per second of the colony engine (step: tally_neighbours + apply_rules) on the
 // screen model, for a dense random soup, a lone glider and the empty grid, next to a plain
 // full-grid engine on the same patterns so the two can be read as a ratio from one run.
 // Both draw every changed cell through a console over a scripted device, which is never
@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "colony/colony.h"
-#include "colony/cycle_setup.h"
 #include "console/console.h"
+#include "control/cycle_setup.h"
 #include "tests/doubles/scripted_device.h"
 
 namespace {
@@ -60,23 +60,21 @@ std::vector<pattern> make_glider() {
 // The colony set up as the program sets up the tall display.
 class colony_world {
  public:
-  explicit colony_world(zolt::colony_kernel kernel = colony::best_kernel()) {
+  explicit colony_world(const zolt::colony_kernel& kernel = colony::best_kernel()) {
     prepare_cycle(con_, col_, 1);
     con_.clear_screen(0x11);
     col_.use_kernel(kernel);
   }
   void plant(const pattern& p) {
-    col_.init_grid();
+    col_.init_grid(col_.row_limit());
     con_.clear_screen(0x11);
     for (auto [r, c] : p)
       col_.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
   }
-  void step() {
-    col_.tally_neighbours();
-    col_.apply_rules();
-  }
+  void step() { col_.step(); }
   int live() const { return col_.live_count(); }
   bool alive(int r, int c) const { return col_.at(r, c).state == zolt::CELL_ALIVE; }
+  const char* kernel_name() const { return col_.kernel().name; }
 
  private:
   scripted_device dev_;
@@ -190,6 +188,7 @@ void run_generations(benchmark::State& state, const std::vector<pattern>& patter
     live_sum += world->live();
   }
   state.SetItemsProcessed(state.iterations());
+  if constexpr (requires { world->kernel_name(); }) state.SetLabel(world->kernel_name());
   state.counters["live"] = benchmark::Counter(live_sum, benchmark::Counter::kAvgIterations);
 }
 
@@ -205,7 +204,7 @@ void colony_empty(benchmark::State& state) {
 }
 // The portable kernel, which runs where the processor has no AVX2.
 struct portable_colony_world : colony_world {
-  portable_colony_world() : colony_world(zolt::colony_kernel::portable) {}
+  portable_colony_world() : colony_world(*colony::find_kernel("portable")) {}
 };
 void colony_soup_portable(benchmark::State& state) {
   run_generations<portable_colony_world>(state, make_soups(), SOUP_PERIOD);

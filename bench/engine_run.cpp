@@ -17,8 +17,8 @@
 #include <string>
 
 #include "colony/colony.h"
-#include "colony/cycle_setup.h"
 #include "console/console.h"
+#include "control/cycle_setup.h"
 #include "patterns/file_system.h"
 #include "patterns/pattern_file.h"
 #include "tests/doubles/scripted_device.h"
@@ -111,11 +111,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zolt_engine_run: cannot write %s\n", rle.c_str());
     return 1;
   }
-  if (portable) col.use_kernel(zolt::colony_kernel::portable);
-  for (long g = 0; g < generations; ++g) {
-    col.tally_neighbours();
-    col.apply_rules();
-  }
+  if (portable) col.use_kernel(*colony::find_kernel("portable"));
+  for (long g = 0; g < generations; ++g)
+    col.step();
   std::printf("%d\n", col.live_count());
   return 0;
 }

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "colony/colony.h"
-#include "colony/cycle_setup.h"
 #include "console/console.h"
+#include "control/cycle_setup.h"
 #include "patterns/pattern_file.h"
 #include "tests/doubles/memory_file_system.h"
 #include "tests/doubles/scripted_device.h"
@@ -88,7 +88,7 @@ void load_from_memory(benchmark::State& state) {
   world w(false);
   std::string title;
   for (auto _ : state) {
-    w.col.init_grid();
+    w.col.init_grid(w.col.row_limit());
     w.con.clear_screen(0x11);  // as the main menu does before every load
     zolt::load_pattern(w.col, std::make_unique<std::istringstream>(bytes), w.con.mode.is_ega,
                        title);
@@ -108,7 +108,7 @@ void load_from_disk(benchmark::State& state) {
   world w(false);
   std::string title;
   for (auto _ : state) {
-    w.col.init_grid();
+    w.col.init_grid(w.col.row_limit());
     w.con.clear_screen(0x11);
     zolt::load_pattern(w.col, files.open_for_reading("FULL.ZOL"), w.con.mode.is_ega, title);
   }

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "colony/colony.h"
-#include "colony/cycle_setup.h"
 #include "console/console.h"
+#include "control/cycle_setup.h"
 #include "tests/doubles/scripted_device.h"
 #include "tests/support/vterm_terminal.h"
 #include "tests/support/zolt_on_a_terminal.h"
@@ -197,8 +197,7 @@ headless_run run_headless(const cells& live, long limit, bool count_bytes) {
   const auto started = clock_type::now();
   while (run.generations < limit) {
     if (count_bytes) snapshot();
-    col.tally_neighbours();
-    col.apply_rules();
+    col.step();
     ++run.generations;
     if (count_bytes) {
       std::size_t i = 0;

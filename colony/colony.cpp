@@ -226,17 +226,36 @@ void next_portable(rows& p, int from, int to) {
   next_generation<word, 1>(p, from, to);
 }
 
+bool portable_supported() {
+  return true;
+}
+
 change_summary apply_portable(rows& p, int from, int to, screen& model) {
   return apply_rows<draw_by_tables>(p, from, to, model);
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ZOLT_HAVE_AVX2_KERNEL 1
-typedef word word4 __attribute__((vector_size(32)));
+// The instruction sets the AVX2 kernel is compiled for, named once: its target attribute and
+// its run-time check are both made from this list (the processor's population count and
+// bit manipulation come with AVX2, but are checked on their own all the same).
+#define ZOLT_AVX2_FEATURES(FIRST, NEXT) FIRST("avx2") NEXT("popcnt") NEXT("bmi")
+#define ZOLT_TARGET_FIRST(f) f
+#define ZOLT_TARGET_NEXT(f) "," f
+#define ZOLT_CPU_HAS(f) &&__builtin_cpu_supports(f)
+#define ZOLT_AVX2_TARGET ZOLT_AVX2_FEATURES(ZOLT_TARGET_FIRST, ZOLT_TARGET_NEXT)
+
+constexpr int AVX2_LANES = 4;
+typedef word word4 __attribute__((vector_size(8 * AVX2_LANES)));
 typedef std::uint16_t cells16 __attribute__((vector_size(32)));
 
-[[gnu::target("avx2")]] void next_avx2(rows& p, int from, int to) {
-  next_generation<word4, 4>(p, from, to);
+bool avx2_supported() {
+  __builtin_cpu_init();
+  return true ZOLT_AVX2_FEATURES(ZOLT_CPU_HAS, ZOLT_CPU_HAS);
+}
+
+[[gnu::target(ZOLT_AVX2_TARGET)]] void next_avx2(rows& p, int from, int to) {
+  next_generation<word4, AVX2_LANES>(p, from, to);
 }
 
 // Draws a row's changed cells sixteen at a time (the low word four groups, the high word,
@@ -268,22 +287,16 @@ struct draw_by_vectors {
   }
 };
 
-// The same with the processor's population count, which comes with AVX2.
-[[gnu::target("avx2,popcnt,bmi")]] change_summary apply_avx2(rows& p, int from, int to,
-                                                             screen& model) {
+[[gnu::target(ZOLT_AVX2_TARGET)]] change_summary apply_avx2(rows& p, int from, int to,
+                                                            screen& model) {
   return apply_rows<draw_by_vectors>(p, from, to, model);
 }
 #endif
+
 }  // namespace
 
-colony_kernel colony::best_kernel() {
-#ifdef ZOLT_HAVE_AVX2_KERNEL
-  if (__builtin_cpu_supports("avx2")) return colony_kernel::avx2;
-#endif
-  return colony_kernel::portable;
-}
-
-void colony::init_grid() {
+void colony::init_grid(std::int16_t row_limit) {
+  row_limit_ = row_limit;
   words_.lo.fill(0);
   words_.hi.fill(0);
   first_ = 0;
@@ -325,6 +338,7 @@ void colony::toggle_cell(std::int16_t row, std::int16_t column) {
     draw(row, column, alive ? ' ' : '*');
 }
 
+template <auto Next>
 void colony::tally_neighbours() {
   // Every live cell lies within the box, so only its rows and one on either side can change.
   // A box with no column holds no live cell, and nothing changes.
@@ -338,17 +352,13 @@ void colony::tally_neighbours() {
   }
   // Whole blocks are computed; the rows they add beyond the range are never read.
   const int from = first_ + ROW_PAD, to = last_ + 1 + ROW_PAD;
-#ifdef ZOLT_HAVE_AVX2_KERNEL
-  if (kernel_ == colony_kernel::avx2)
-    next_avx2(words_, from, to);
-  else
-#endif
-    next_portable(words_, from, to);
+  Next(words_, from, to);
   // Rows past row_limit are outside the world: whatever was there dies.
   for (int r = row_limit() + 1; r <= last_; ++r)
     words_.next_lo[r + ROW_PAD] = words_.next_hi[r + ROW_PAD] = 0;
 }
 
+template <auto Apply>
 void colony::apply_rules() {
   // The changed visible cells are written straight into the model, as the stream would
   // write them; the cursor ends where the cell by cell drawing leaves it.
@@ -356,12 +366,7 @@ void colony::apply_rules() {
   change_summary sum;
   if (first_ <= last_) {
     const int from = first_ + ROW_PAD, to = last_ + 1 + ROW_PAD;
-#ifdef ZOLT_HAVE_AVX2_KERNEL
-    if (kernel_ == colony_kernel::avx2)
-      sum = apply_avx2(words_, from, to, model);
-    else
-#endif
-      sum = apply_portable(words_, from, to, model);
+    sum = Apply(words_, from, to, model);
   }
   // Rows outside the range held no live cell and gained none; the box is rebuilt from the
   // empty value, widened by the outermost live cells, as widening by each would give.
@@ -382,6 +387,65 @@ void colony::apply_rules() {
   first_ = 0;
   last_ = -1;
   con_.set_cursor(1, 1);
+}
+
+// Every kernel of the build, the portable one first and each after it faster where it runs;
+// a new kernel is one more entry. Each entry's step is both passes of a generation in one
+// function (colony::generation) made from the kernel's next and apply, which a portable
+// kernel's passes take inline; a call through a pointer to each made the portable glider
+// some 10 % slower.
+struct kernel_table {
+  static constexpr colony_kernel ENTRIES[] = {
+      {"portable", 1, portable_supported, colony::generation<next_portable, apply_portable>},
+#ifdef ZOLT_HAVE_AVX2_KERNEL
+      {"avx2", AVX2_LANES, avx2_supported, colony::generation<next_avx2, apply_avx2>},
+#endif
+  };
+};
+
+namespace {
+
+constexpr auto& KERNELS = kernel_table::ENTRIES;
+
+constexpr int widest_lanes() {
+  int lanes = 0;
+  for (const colony_kernel& k : KERNELS)
+    lanes = std::max(lanes, k.lanes);
+  return lanes;
+}
+
+// A kernel reads one block of rows before its range and two past its start's last block,
+// and writes one past that block (next_generation's REQUIRES); a range starts at ROW_PAD at
+// the least and ends at ROW_PAD + GRID_ROWS at the most. So the padding and the words hold
+// the widest kernel's blocks.
+static_assert(ROW_PAD >= widest_lanes());
+static_assert(colony_words::ROW_WORDS >= ROW_PAD + GRID_ROWS + 2 * widest_lanes());
+// The rows of the tallest mode and its dead border lie in the grid.
+static_assert(SHORT_ROW_LIMIT < TALL_ROW_LIMIT && TALL_ROW_LIMIT + 1 < GRID_ROWS);
+// A row is two words: the columns in use and the dead border after them fit in 128 bits,
+// the high word holding at least one of them (HI_COLUMNS).
+static_assert(GRID_COLS <= 128 && LAST_GRID_COLUMN >= 64);
+// The visible columns are the screen's, drawn as four groups of 16 from the low word and
+// one from the high (draw_by_vectors) or four at a time (draw_by_tables); and the tallest
+// mode's lines are the screen's.
+static_assert(screen_col(LAST_GRID_COLUMN) + 1 == screen::COLUMNS && screen::COLUMNS == 80);
+static_assert(last_colony_line(TALL_ROW_LIMIT) + 1 == screen::MAX_LINES);
+}  // namespace
+
+std::span<const colony_kernel> colony::kernels() {
+  return KERNELS;
+}
+
+const colony_kernel& colony::best_kernel() {
+  for (auto k = std::rbegin(KERNELS); k != std::rend(KERNELS); ++k)
+    if (k->supported()) return *k;
+  return KERNELS[0];
+}
+
+const colony_kernel* colony::find_kernel(std::string_view name) {
+  for (const colony_kernel& k : KERNELS)
+    if (name == k.name) return &k;
+  return nullptr;
 }
 
 }  // namespace zolt

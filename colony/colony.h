@@ -1,51 +1,18 @@
 // The colony: a fixed grid of cells with hidden margins above and left of the screen and a
 // dead border below and right of it, the bounding box of the live cells, and the counts of
-// live cells, births and deaths. A generation is tally_neighbours then apply_rules; only the
-// cells that change are redrawn, through the console.
+// live cells, births and deaths. A generation (step) is tally_neighbours then apply_rules;
+// only the cells that change are redrawn, through the console.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
+#include "colony/geometry.h"
 #include "console/console.h"
 
 namespace zolt {
-
-// Where the grid meets the screen. Screen line r, column j shows grid cell (r + 2, j + 1):
-// rows 0 to 2 and column 0 are a hidden margin, row 2 falling on the status line (line 0).
-// Column LAST_GRID_COLUMN is the last one in use; the column after it, like the row after
-// row_limit, is the dead border that no generation evaluates.
-inline constexpr int GRID_ROW_OFFSET = 2;
-inline constexpr int GRID_COL_OFFSET = 1;
-inline constexpr int LAST_GRID_COLUMN = 80;
-// The first screen line below the status line: generations draw from here down.
-inline constexpr int FIRST_COLONY_LINE = 1;
-
-constexpr int grid_row(int screen_line) {
-  return screen_line + GRID_ROW_OFFSET;
-}
-constexpr int grid_col(int screen_col) {
-  return screen_col + GRID_COL_OFFSET;
-}
-constexpr int screen_line(int grid_row) {
-  return grid_row - GRID_ROW_OFFSET;
-}
-constexpr int screen_col(int grid_col) {
-  return grid_col - GRID_COL_OFFSET;
-}
-// The last screen line that shows the colony in a mode, grid row row_limit; the screen has
-// row_limit - 1 lines.
-constexpr int last_colony_line(int row_limit) {
-  return screen_line(row_limit);
-}
-// The cells toggle_cell takes: rows 0 to row_limit, columns 0 to LAST_GRID_COLUMN. A cell on
-// the dead border would never be evaluated, so it would live for ever.
-constexpr bool can_toggle(int row, int column, int row_limit) {
-  return row >= 0 && row <= row_limit && column >= 0 && column <= LAST_GRID_COLUMN;
-}
-
-inline constexpr std::uint16_t CELL_ALIVE = 0;
-inline constexpr std::uint16_t CELL_DEAD = 1;
 
 // A cell as readers of the grid see it.
 struct cell {
@@ -57,15 +24,11 @@ struct cell_bounds {
   std::int16_t min_row, max_row, min_col, max_col;
 };
 
-// How a generation is computed: row by row in portable 64-bit code, or four rows at a time
-// with AVX2 where the processor has it. Both give the same cells.
-enum class colony_kernel { portable, avx2 };
-
 // The grid is kept one bit a cell, a row at a time: grid row r is the pair of 64-bit words
 // lo and hi of colony_words (bit c of lo the cell of column c, for columns 0 to 63; bit
 // c - 64 of hi, for columns 64 to 81). The two passes of a generation map onto it so:
 // - tally_neighbours adds the 3 x 3 block of every cell of the rows around cell_bounds with
-//   a network of bitwise full adders over the row words, four rows at a time where the
+//   a network of bitwise full adders over the row words, several rows at a time where the
 //   processor allows, and keeps of each tally only what apply_rules needs: the cell's next
 //   state (alive when the tally is 3, or 4 for a live cell). The per-cell tallies themselves
 //   are never stored.
@@ -79,7 +42,8 @@ enum class colony_kernel { portable, avx2 };
 //
 // The words of the colony, laid out for its kernels: one block, so that a kernel reaches
 // every array from one address. Word i of an array is grid row i - ROW_PAD; the padding
-// lets a kernel read and write whole blocks of four rows past either end of its range.
+// lets a kernel read and write whole blocks of its rows past either end of its range (the
+// sizes are checked against the widest kernel in colony.cpp).
 struct colony_words {
   static constexpr int ROW_PAD = 4;
   static constexpr int ROW_WORDS = 64;
@@ -88,16 +52,32 @@ struct colony_words {
   row_words next_lo, next_hi;  // the next state of the rows tally_neighbours computed
 };
 
+class colony;
+
+// One way of computing a generation, an entry of colony::kernels(): row by row in portable
+// 64-bit code, or several rows at a time with vector instructions where the processor has
+// them. Every kernel gives the same cells.
+struct colony_kernel {
+  const char* name;
+  int lanes;            // the rows its first pass computes at a time
+  bool (*supported)();  // whether this processor runs it
+  // One generation, both passes made with the kernel's own two functions (colony.cpp).
+  void (*step)(colony& col);
+};
+
 class colony {
  public:
-  static constexpr int GRID_ROWS = 46;
-  static constexpr int GRID_COLS = 82;
+  static constexpr int GRID_ROWS = zolt::GRID_ROWS;
+  static constexpr int GRID_COLS = zolt::GRID_COLS;
 
-  // The colony draws through con and reads its row_limit.
-  explicit colony(console& con) : con_(con) { init_grid(); }
+  // The colony draws through con. It starts empty, sized for the console's mode as it is
+  // then; every main cycle sizes it again through init_grid.
+  explicit colony(console& con) : con_(con) { init_grid(con.mode.row_limit); }
 
-  // Every cell dead, bounds empty, live_count 0.
-  void init_grid();
+  // Every cell dead, bounds empty, live_count 0, and row_limit the last grid row a
+  // generation evaluates from now on (SHORT_ROW_LIMIT or TALL_ROW_LIMIT).
+  // REQUIRES: row_limit within 0 to GRID_ROWS - 2.
+  void init_grid(std::int16_t row_limit);
   // The empty, inverted box: every scan of it covers no cell.
   void reset_bounds();
   // Widens the box to take in the cell; column first.
@@ -106,13 +86,9 @@ class colony {
   // where it lies on the screen; any other position, the dead border included, changes
   // nothing.
   void toggle_cell(std::int16_t row, std::int16_t column);
-  // First pass of a generation: the next state of every cell of the rows around the box,
-  // from the number of live cells in its 3 x 3 block. The grid itself is not changed.
-  void tally_neighbours();
-  // Second pass: births and deaths from the first pass, redrawing the changed cells; sets
-  // births, deaths and live_count and leaves the cursor at line 1, column 1.
-  // REQUIRES: tally_neighbours just before, with no change to the grid in between.
-  void apply_rules();
+  // One generation: births and deaths by the rules, the changed cells redrawn; sets births,
+  // deaths and live_count and leaves the cursor at line 1, column 1.
+  void step() { kernel_->step(*this); }
 
   // REQUIRES: row within 0 to GRID_ROWS - 1, col within 0 to GRID_COLS - 1.
   cell at(int row, int col) const {
@@ -124,16 +100,38 @@ class colony {
   std::int16_t live_count() const { return live_count_; }
   std::int16_t births() const { return births_; }
   std::int16_t deaths() const { return deaths_; }
-  std::int16_t row_limit() const { return con_.mode.row_limit; }
+  std::int16_t row_limit() const { return row_limit_; }
 
+  // Every kernel of this build, whether this processor runs it or not, the portable one
+  // first and each after it faster where it runs.
+  static std::span<const colony_kernel> kernels();
   // The fastest kernel this processor runs; the colony starts with it.
-  static colony_kernel best_kernel();
+  static const colony_kernel& best_kernel();
+  // The kernel of that name in this build, or none.
+  static const colony_kernel* find_kernel(std::string_view name);
   // Chooses the kernel, for tests and benchmarks that hold one to the other.
-  // REQUIRES: k is portable, or best_kernel() is avx2.
-  void use_kernel(colony_kernel k) { kernel_ = k; }
-  colony_kernel kernel() const { return kernel_; }
+  // REQUIRES: k is an entry of kernels() and k.supported().
+  void use_kernel(const colony_kernel& k) { kernel_ = &k; }
+  const colony_kernel& kernel() const { return *kernel_; }
 
  private:
+  friend struct kernel_table;
+  // The two passes of a generation, with a kernel's function for each: Next gives the next
+  // state of a range of row words, Apply moves it into the grid and draws it (colony.cpp).
+  // Templates, so that each kernel's step is one function with its passes inlined.
+  template <auto Next, auto Apply>
+  static void generation(colony& col) {
+    col.tally_neighbours<Next>();
+    col.apply_rules<Apply>();
+  }
+  // First pass of a generation: the next state of every cell of the rows around the box,
+  // from the number of live cells in its 3 x 3 block. The grid itself is not changed.
+  template <auto Next>
+  void tally_neighbours();
+  // Second pass: births and deaths from the first pass, redrawing the changed cells.
+  // REQUIRES: tally_neighbours just before, with no change to the grid in between.
+  template <auto Apply>
+  void apply_rules();
   void draw(int row, int col, char ch);
 
   console& con_;
@@ -142,7 +140,8 @@ class colony {
   // dead world around it.
   colony_words words_{};
   int first_ = 0, last_ = -1;
-  colony_kernel kernel_ = best_kernel();
+  const colony_kernel* kernel_ = &best_kernel();
+  std::int16_t row_limit_ = SHORT_ROW_LIMIT;
   cell_bounds bounds_{};
   std::int16_t live_count_ = 0;
   std::int16_t births_ = 0;

@@ -1,6 +1,6 @@
 #include "control/main_cycle.h"
 
-#include "colony/cycle_setup.h"
+#include "control/cycle_setup.h"
 #include "control/run_loop.h"
 #include "editor/editor.h"
 #include "menus/main_menu.h"

@@ -73,8 +73,7 @@ run_state run_colony(console& con, colony& col) {
     if (run.generation < std::numeric_limits<std::uint32_t>::max()) ++run.generation;
     const bool counter_drawn = pacer.looks_next(run.pause_ticks);
     if (counter_drawn) show_generation(con, run.generation);
-    col.tally_neighbours();
-    col.apply_rules();
+    col.step();
     con.wait_ticks(run.pause_ticks);
 
     run.stop = col.live_count() == 0 || (col.births() == 0 && col.deaths() == 0);

@@ -8,8 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "colony/colony.h"
-#include "console/console.h"
+#include "colony/geometry.h"
 #include "console/printable.h"
 #include "convert/text_lines.h"
 #include "patterns/pattern_format.h"
@@ -28,7 +27,7 @@ int world_columns() {
 }
 
 int world_rows(int lines) {
-  return display_mode::from_probe(lines == 43 ? 1 : 0).row_limit + 1;
+  return (lines == 43 ? TALL_ROW_LIMIT : SHORT_ROW_LIMIT) + 1;
 }
 
 bool in_world(screen_position at, int lines) {
@@ -129,7 +128,7 @@ zol_pattern read_zol(std::string_view bytes) {
   result.lines = header == TALL_HEADER ? 43 : 25;
   // The grid cells the records leave alive, as the program's load toggles them: a record
   // outside the grid, or on its dead border, changes nothing (see colony::toggle_cell).
-  const int row_limit = display_mode::from_probe(header == TALL_HEADER ? 1 : 0).row_limit;
+  const int row_limit = header == TALL_HEADER ? TALL_ROW_LIMIT : SHORT_ROW_LIMIT;
   std::set<std::pair<int, int>> alive;
   while (const std::optional<pattern_record> r = reader.next()) {
     const int row = grid_row(r->row);

@@ -8,14 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "colony/colony.h"
-#include "console/screen.h"
+#include "colony/geometry.h"
 #include "convert/life_pattern.h"
 #include "patterns/file_system.h"
 
 namespace zolt::convert {
 
-inline constexpr int SCREEN_COLUMNS = screen::COLUMNS;
+// The columns of the screen: grid columns 1 to LAST_GRID_COLUMN.
+inline constexpr int SCREEN_COLUMNS = screen_col(LAST_GRID_COLUMN) + 1;
 // The program's save dialog takes titles of up to 39 characters.
 inline constexpr std::size_t SAVED_TITLE_LENGTH = 39;
 

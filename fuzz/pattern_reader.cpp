@@ -9,8 +9,8 @@
 #include <string>
 
 #include "colony/colony.h"
-#include "colony/cycle_setup.h"
 #include "console/console.h"
+#include "control/cycle_setup.h"
 #include "patterns/pattern_file.h"
 #include "tests/doubles/memory_file_system.h"
 #include "tests/doubles/scripted_device.h"

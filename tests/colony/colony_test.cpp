@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <random>
 #include <set>
+#include <string>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -30,10 +33,7 @@ struct colony_fixture : ::testing::Test {
 
   void plant(const cell_set& cells) { testing::plant_cells(col, cells); }
   cell_set live() const { return testing::live_cells(col); }
-  void generation() {
-    col.tally_neighbours();
-    col.apply_rules();
-  }
+  void generation() { col.step(); }
   // The screen shows '*' exactly at the live cells of the visible area.
   void expect_screen_matches_grid() const {
     for (int line = FIRST_COLONY_LINE; line <= last_colony_line(col.row_limit()); ++line)
@@ -44,7 +44,92 @@ struct colony_fixture : ::testing::Test {
   }
 };
 
-TEST_F(colony_fixture, one_generation_of_small_patterns) {
+// Every kernel of the build, by name: the tests of generations run once for each, and one
+// the processor lacks is reported as skipped under its own name.
+std::vector<std::string> kernel_names() {
+  std::vector<std::string> names;
+  for (const colony_kernel& k : colony::kernels())
+    names.emplace_back(k.name);
+  return names;
+}
+
+template <class Param>
+struct on_kernel : colony_fixture, ::testing::WithParamInterface<Param> {
+  void SetUp() override {
+    const std::string& name = kernel_name();
+    const colony_kernel* k = colony::find_kernel(name);
+    ASSERT_NE(k, nullptr) << name;
+    if (!k->supported()) GTEST_SKIP() << "kernel " << name << ": this processor lacks it";
+    colony_fixture::SetUp();
+    col.use_kernel(*k);
+  }
+  const std::string& kernel_name() const {
+    if constexpr (std::is_same_v<Param, std::string>)
+      return this->GetParam();
+    else
+      return std::get<0>(this->GetParam());
+  }
+};
+
+using kernel_fixture = on_kernel<std::string>;
+
+INSTANTIATE_TEST_SUITE_P(kernels, kernel_fixture, ::testing::ValuesIn(kernel_names()),
+                         [](const auto& test) { return test.param; });
+
+TEST(colony_kernels, the_colony_starts_with_the_last_kernel_the_processor_runs) {
+  const auto kernels = colony::kernels();
+  ASSERT_FALSE(kernels.empty());
+  EXPECT_STREQ(kernels.front().name, "portable");
+  EXPECT_TRUE(kernels.front().supported());
+#if defined(__x86_64__)
+  EXPECT_NE(colony::find_kernel("avx2"), nullptr);
+#endif
+  EXPECT_EQ(colony::find_kernel("no such kernel"), nullptr);
+  const colony_kernel* best = &kernels.front();
+  for (const colony_kernel& k : kernels)
+    if (k.supported()) best = &k;
+  scripted_device dev;
+  console con{dev};
+  const colony col{con};
+  EXPECT_EQ(&col.kernel(), best) << col.kernel().name;
+  EXPECT_EQ(&colony::best_kernel(), best);
+}
+
+// Sized by init_grid alone, one mode after the other from a grid with a live cell: the
+// empty bounds and the rows a generation evaluates follow the row_limit given, whatever the
+// console's mode says.
+TEST(colony_size, init_grid_empties_the_grid_for_the_row_limit_it_is_given) {
+  EXPECT_EQ(display_mode::from_probe(0).row_limit, SHORT_ROW_LIMIT);
+  EXPECT_EQ(display_mode::from_probe(1).row_limit, TALL_ROW_LIMIT);
+  struct row {
+    std::int16_t before, row_limit;
+  };
+  for (const row r : {row{SHORT_ROW_LIMIT, TALL_ROW_LIMIT}, row{TALL_ROW_LIMIT, SHORT_ROW_LIMIT}}) {
+    SCOPED_TRACE(r.row_limit);
+    scripted_device dev;
+    console con(dev);
+    colony col(con);
+    col.init_grid(r.before);
+    col.toggle_cell(5, 5);
+    col.init_grid(r.row_limit);
+    con.mode = display_mode::from_probe(r.before == TALL_ROW_LIMIT ? 1 : 0);
+    EXPECT_EQ(col.row_limit(), r.row_limit);
+    EXPECT_EQ(col.live_count(), 0);
+    EXPECT_NE(col.at(5, 5).state, CELL_ALIVE);
+    EXPECT_EQ(col.bounds().min_row, r.row_limit - 1);
+    // A blinker on the last row: the row below it is outside the world.
+    for (std::int16_t c = 10; c <= 12; ++c)
+      col.toggle_cell(r.row_limit, c);
+    col.toggle_cell(r.row_limit + 1, 11);
+    EXPECT_EQ(col.live_count(), 3);
+    col.step();
+    EXPECT_EQ(col.live_count(), 2);
+    EXPECT_EQ(col.at(r.row_limit - 1, 11).state, CELL_ALIVE);
+    EXPECT_EQ(col.at(r.row_limit + 1, 11).state, CELL_DEAD);
+  }
+}
+
+TEST_P(kernel_fixture, one_generation_of_small_patterns) {
   struct row {
     const char* name;
     cell_set before, after;
@@ -91,7 +176,7 @@ TEST_F(colony_fixture, one_generation_of_small_patterns) {
   }
 }
 
-TEST_F(colony_fixture, an_empty_grid_visits_nothing) {
+TEST_P(kernel_fixture, an_empty_grid_visits_nothing) {
   const screen before = con.view();
   generation();
   EXPECT_EQ(col.births(), 0);
@@ -102,7 +187,7 @@ TEST_F(colony_fixture, an_empty_grid_visits_nothing) {
       EXPECT_EQ(con.view().at(r, c), before.at(r, c));
 }
 
-TEST_F(colony_fixture, only_changed_cells_are_redrawn) {
+TEST_P(kernel_fixture, only_changed_cells_are_redrawn) {
   plant({{20, 19}, {20, 20}, {20, 21}});
   // Mark the blinker's centre, which survives: a full redraw would overwrite the mark.
   con.set_cursor(18, 19);
@@ -203,20 +288,18 @@ struct reference_world {
 };
 
 // Random soups, each run for 200 generations beside the reference, cell by cell and count
-// by count; split into shards so that they run side by side. Soups alternate between the
-// portable kernel and the processor's best, so that both are held to the reference.
+// by count, on every kernel; split into shards so that they run side by side.
 constexpr int SOUPS_PER_MODE = 10000;
 constexpr int SOUP_SHARDS = 10;
 constexpr int SOUP_GENERATIONS = 200;
 
-struct soup_shard : colony_fixture, ::testing::WithParamInterface<int> {};
+using soup_shard = on_kernel<std::tuple<std::string, int>>;
 
 TEST_P(soup_shard, matches_a_full_grid_engine_in_both_modes) {
   const int soups = std::max(1, static_cast<int>(SOUPS_PER_MODE * testing::test_scale()));
   for (int is_ega : {1, 0}) {
-    for (int soup = GetParam(); soup < soups; soup += SOUP_SHARDS) {
+    for (int soup = std::get<1>(GetParam()); soup < soups; soup += SOUP_SHARDS) {
       set_up_mode(is_ega);
-      col.use_kernel(soup % 2 ? colony::best_kernel() : colony_kernel::portable);
       reference_world ref(col.row_limit());
       std::mt19937 rng(static_cast<unsigned>(soup * 2 + is_ega));
       // Densities from sparse to crowded, so that soups die, settle and boil.
@@ -233,8 +316,8 @@ TEST_P(soup_shard, matches_a_full_grid_engine_in_both_modes) {
         for (int r = 0; r < ref.rows; ++r)
           for (int c = 0; c < reference_world::COLS; ++c)
             if ((col.at(r, c).state == CELL_ALIVE) != (ref.at(r, c) != 0))
-              FAIL() << "is_ega " << is_ega << " kernel " << static_cast<int>(col.kernel())
-                     << " soup " << soup << " generation " << g << " cell " << r << "," << c;
+              FAIL() << "is_ega " << is_ega << " kernel " << col.kernel().name << " soup " << soup
+                     << " generation " << g << " cell " << r << "," << c;
         ASSERT_EQ(col.live_count(), ref.live) << "soup " << soup << " generation " << g;
         ASSERT_EQ(col.births(), ref.births) << "soup " << soup << " generation " << g;
         ASSERT_EQ(col.deaths(), ref.deaths) << "soup " << soup << " generation " << g;
@@ -244,9 +327,15 @@ TEST_P(soup_shard, matches_a_full_grid_engine_in_both_modes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(soups, soup_shard, ::testing::Range(0, SOUP_SHARDS));
+INSTANTIATE_TEST_SUITE_P(soups, soup_shard,
+                         ::testing::Combine(::testing::ValuesIn(kernel_names()),
+                                            ::testing::Range(0, SOUP_SHARDS)),
+                         [](const auto& test) {
+                           return std::get<0>(test.param) + "_" +
+                                  std::to_string(std::get<1>(test.param));
+                         });
 
-TEST_F(colony_fixture, a_glider_gun_keeps_its_counts_and_bounds_for_a_million_generations) {
+TEST_P(kernel_fixture, a_glider_gun_keeps_its_counts_and_bounds_for_a_million_generations) {
   const auto& gun = testing::GOSPER_GUN;
   for (int r = 0; r < 9; ++r)
     for (int c = 0; gun[r][c]; ++c)

@@ -1,4 +1,4 @@
-#include "colony/cycle_setup.h"
+#include "control/cycle_setup.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +24,7 @@ TEST(prepare_cycle, empties_the_grid_for_the_mode_it_sets) {
     col.toggle_cell(5, 5);
     prepare_cycle(con, col, r.is_ega);
     EXPECT_EQ(con.mode.row_limit, r.row_limit);
+    EXPECT_EQ(col.row_limit(), r.row_limit);
     EXPECT_EQ(col.live_count(), 0);
     EXPECT_NE(col.at(5, 5).state, CELL_ALIVE);
     EXPECT_EQ(col.bounds().min_row, r.row_limit - 1);

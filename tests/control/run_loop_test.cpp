@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "colony/cycle_setup.h"
 #include "console/mouse_functions.h"
+#include "control/cycle_setup.h"
 #include "tests/doubles/scripted_device.h"
 #include "tests/support/screen_text.h"
 
@@ -217,10 +217,8 @@ TEST(run_loop, at_pause_0_the_clock_and_counter_wait_for_a_look_and_every_frame_
     EXPECT_EQ(status.substr(0, status.find_last_not_of(' ') + 1),
               std::string(std::min(70, screen::COLUMNS - n), ' ') + text);
     ASSERT_GE(shown, reached);
-    for (; reached < shown; ++reached) {
-      ref.col.tally_neighbours();
-      ref.col.apply_rules();
-    }
+    for (; reached < shown; ++reached)
+      ref.col.step();
     for (int line = 1; line <= last_colony_line(ref.col.row_limit()); ++line)
       for (int c = 0; c < screen::COLUMNS; ++c)
         if (line != 1 || c != 1) {

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "colony/colony.h"
-#include "colony/cycle_setup.h"
 #include "convert/command.h"
 #include "convert/life_pattern.h"
 #include "convert/zol_bridge.h"

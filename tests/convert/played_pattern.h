@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "colony/colony.h"
-#include "colony/cycle_setup.h"
+#include "control/cycle_setup.h"
 #include "patterns/pattern_file.h"
 #include "tests/doubles/scripted_device.h"
 #include "tests/support/colony_cells.h"
@@ -27,10 +27,8 @@ struct played_pattern {
   }
   cell_set live() const { return testing::live_cells(col); }
   void run(int generations) {
-    for (int g = 0; g < generations; ++g) {
-      col.tally_neighbours();
-      col.apply_rules();
-    }
+    for (int g = 0; g < generations; ++g)
+      col.step();
   }
   scripted_device dev;
   console con{dev};

@@ -225,7 +225,7 @@ TEST(main_menu, the_list_is_scanned_when_stale_and_after_the_program_changed_the
   play_context ctx{.con = con, .col = col, .kit = kit, .files = files};
   con.mode = display_mode::from_probe(1);
   const auto choose = [&](char key, bool pick) {
-    col.init_grid();
+    col.init_grid(con.mode.row_limit);
     dev.key(static_cast<std::uint8_t>(key));
     if (pick) dev.after(milliseconds(50)).mouse(5, 4, 1).after(milliseconds(50)).mouse(5, 4, 0);
     return main_menu(ctx);

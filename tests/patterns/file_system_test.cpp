@@ -548,7 +548,7 @@ TEST_F(file_system_fixture, a_pattern_saved_to_disk_loads_back) {
   ASSERT_TRUE(write_pattern(files.replace("P.ZOL"), col, 1, "disk"));
   EXPECT_EQ(contents("P.ZOL"), "E" + std::string(36, ' ') + "disk" + "-2-1" + "1839");
 
-  col.init_grid();
+  col.init_grid(con.mode.row_limit);
   std::string title;
   load_pattern(col, files.open_for_reading("P.ZOL"), 1, title);
   EXPECT_EQ(col.live_count(), 2);

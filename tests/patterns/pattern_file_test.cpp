@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "colony/cycle_setup.h"
+#include "control/cycle_setup.h"
 #include "tests/doubles/memory_file_system.h"
 #include "tests/doubles/scripted_device.h"
 #include "tests/support/colony_cells.h"

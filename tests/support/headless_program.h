@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "colony/colony.h"
-#include "colony/cycle_setup.h"
 #include "console/console.h"
+#include "control/cycle_setup.h"
 #include "kit/window.h"
 #include "menus/play_context.h"
 #include "tests/doubles/memory_file_system.h"
