@@ -70,9 +70,11 @@ class colony {
   static constexpr int GRID_ROWS = zolt::GRID_ROWS;
   static constexpr int GRID_COLS = zolt::GRID_COLS;
 
-  // The colony draws through con. It starts empty, sized for the console's mode as it is
-  // then; every main cycle sizes it again through init_grid.
-  explicit colony(console& con) : con_(con) { init_grid(con.mode.row_limit); }
+  // The colony draws through con. It starts empty with row_limit (the 25-line screen's unless
+  // given); every main cycle sizes it again through init_grid.
+  explicit colony(console& con, std::int16_t row_limit = SHORT_ROW_LIMIT) : con_(con) {
+    init_grid(row_limit);
+  }
 
   // Every cell dead, bounds empty, live_count 0, and row_limit the last grid row a
   // generation evaluates from now on (SHORT_ROW_LIMIT or TALL_ROW_LIMIT).
