@@ -25,10 +25,23 @@ test("the title and the main menu are exactly the terminal's", async () => {
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const at = (rows, r, c) => (rows[r] ?? "")[c] ?? " ";
 
+// Create a New Game, and the editor's blank screen up.
+async function startCreate(page) {
+  await page.keyboard.press("2");
+  await page.waitForFunction(() => window.zolt.screenText().every((r) => r.trim() === ""), { polling: 20 });
+}
+
+// Moves the pointer onto a cell and waits until the page shows it there (the cell's
+// attribute is no longer the editor's blank 0x11).
+async function pointerTo(page, row, col) {
+  const p = await cellPoint(page, row, col);
+  await page.mouse.move(p.x, p.y);
+  await page.waitForFunction((r, c) => window.zolt.screenAttrs()[r][c] !== 0x11, { polling: 20 }, row, col);
+}
+
 // Create a New Game, a blinker drawn by three clicks on row 10, and the play menu open.
 async function drawBlinker(page) {
-  await page.keyboard.press("2");
-  await sleep(100);
+  await startCreate(page);
   for (const col of [40, 41, 42]) await clickCell(page, 10, col);
   await page.waitForFunction(() => window.zolt.screenText()[10].slice(40, 43) === "***", { polling: 20 });
   await clickCell(page, 0, 0, "right");
@@ -50,9 +63,12 @@ test("a blinker drawn with clicks plays, alternates, keeps running after a speed
     await sleep(10);
   }
   assert.deepEqual([...seen].sort(), ["across", "down"]);
-  // A speed key changes the pause and the run goes on.
+  // A speed key changes the pause and the run goes on: the counter moves on after it.
+  const generation = () => page.evaluate(() => Number(window.zolt.screenText()[0].match(/Gen\. *(\d+)/)[1]));
+  const before = await generation();
   await page.keyboard.press(">");
-  await sleep(300);
+  await page.waitForFunction((g) => Number(window.zolt.screenText()[0].match(/Gen\. *(\d+)/)[1]) > g + 2,
+                             { polling: 20 }, before);
   assert.ok(!(await screenRows(page)).join("\n").includes("run ZOLT again"));
   // The run looks at the buttons once a generation, after its pause: the button is held
   // until it has seen it.
@@ -120,8 +136,7 @@ test("Esc at the main menu rings the bell; Ctrl-C at the run-again question ends
   // As every key does there, it blanks the row of "5. Terminate"; nothing else changes.
   const expected = before.map((r) => r.includes("5. Terminate") ? r.replace("5. Terminate", "            ") : r);
   assert.deepEqual(await screenRows(page), expected);
-  await page.keyboard.press("2");
-  await sleep(100);
+  await startCreate(page);
   await clickCell(page, 0, 0, "right");
   await waitForScreen(page, "1. Play Game");
   await page.keyboard.press("1");
@@ -266,9 +281,7 @@ test("Edit draws over a loaded pattern: clicks flip cells and the screen shows t
   await clickCell(page, 8, 20);
   await clickCell(page, 8, 21);
   await page.waitForFunction(() => window.zolt.screenText()[8].slice(20, 22) === "**", { polling: 20 });
-  const away = await cellPoint(page, 20, 70);  // the pointer off the cells
-  await page.mouse.move(away.x, away.y);
-  await sleep(100);
+  await pointerTo(page, 20, 70);  // the pointer off the cells
   const { live, drawn, other } = await colonyCells(page, [20, 70]);
   assert.deepEqual(live, [[8, 20], [8, 21], [12, 40], [13, 39], [13, 40]]);
   assert.deepEqual(drawn, [[8, 20], [8, 21], [12, 39], [12, 40], [13, 39], [13, 40]]);
@@ -282,8 +295,7 @@ test("Edit draws over a loaded pattern: clicks flip cells and the screen shows t
 
 test("a drag that leaves the screen lets go where the pointer stopped, not on the edge cell", async () => {
   const page = await openGame(chrome.browser, site.url);
-  await page.keyboard.press("2");
-  await sleep(100);
+  await startCreate(page);
   // Pressed on row 10, column 40, then dragged right past the canvas (the page holds the
   // pointer while a button is down) and let go there.
   const p = await cellPoint(page, 10, 40);
@@ -305,10 +317,8 @@ test("a drag that leaves the screen lets go where the pointer stopped, not on th
   await page.mouse.move(q.x, box.bottom + 40);
   await sleep(30);
   await page.mouse.up();
-  await sleep(100);
-  const away = await cellPoint(page, 15, 70);
-  await page.mouse.move(away.x, away.y);
-  await sleep(100);
+  await page.waitForFunction(() => window.zolt.screenText()[20][10] === "*", { polling: 20 });
+  await pointerTo(page, 15, 70);
   const { live } = await colonyCells(page, [15, 70]);
   assert.deepEqual(live, [[10, 40], [20, 10]]);
   await page.close();
