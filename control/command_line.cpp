@@ -55,7 +55,7 @@ std::string usage_text(const std::optional<std::filesystem::path>& library) {
   if (library) {
     text += "  " + (*library / "43").string() + " and " + (*library / "25").string() + "\n";
   } else {
-    text += "  share/zolt/patterns/43 and share/zolt/patterns/25 where ZOLT is installed\n";
+    text += "  " ZOLT_INSTALLED_LIBRARY "/43 and " ZOLT_INSTALLED_LIBRARY "/25 once installed\n";
   }
   text +=
       "Copy one to a directory of your own and play it there: zolt DIRECTORY.\n"
@@ -67,8 +67,7 @@ std::optional<std::filesystem::path> installed_library() {
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return std::nullopt;
-  const std::filesystem::path library =
-      self.parent_path().parent_path() / "share" / "zolt" / "patterns";
+  const std::filesystem::path library = self.parent_path() / ZOLT_LIBRARY_FROM_BINARY;
   if (!std::filesystem::is_directory(library, ec)) return std::nullopt;
   return library.lexically_normal();
 }
