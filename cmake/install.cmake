@@ -1,10 +1,11 @@
 # What `cmake --install` puts where, and so what the Debian package holds (debian/rules
-# installs through these rules): zolt in ZOLT_INSTALL_GAMESDIR, zolt-convert, a tool more
-# than a game, in bin/, the man pages, the pattern library in ZOLT_INSTALL_GAMEDATADIR, and
-# the desktop entry, its icons and the AppStream metadata that software centres read.
+# installs through these rules): both programs in ZOLT_INSTALL_GAMESDIR (zolt-convert too:
+# it makes files for the game, and a package of Debian's games section keeps its programs
+# in games/), the man pages, the pattern library in ZOLT_INSTALL_GAMEDATADIR, and the
+# desktop entry, its icons and the AppStream metadata that software centres read.
 install(TARGETS zolt RUNTIME DESTINATION ${ZOLT_INSTALL_GAMESDIR})
 if(TARGET zolt-convert)
-  install(TARGETS zolt-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS zolt-convert RUNTIME DESTINATION ${ZOLT_INSTALL_GAMESDIR})
 endif()
 
 # The man pages carry the version and the library's path: the sources are templates (.in),

@@ -9,12 +9,14 @@ ZOLT_BUILD_DIR=${ZOLT_BUILD_DIR:-$ZOLT_ROOT/build}
 ZOLT_PACKAGES=(build-essential cmake ninja-build pkg-config libncurses-dev zlib1g-dev)
 # The web page: emscripten builds it, console-setup-linux has the VGA fonts it shows.
 ZOLT_WEB_PACKAGES=(emscripten console-setup-linux)
+# The check of the Debian package: the tools that build it, lintian, autopkgtest, and the
+# validators of the desktop entry and the AppStream metadata.
+ZOLT_DEBIAN_PACKAGES=(dpkg-dev debhelper devscripts lintian autopkgtest desktop-file-utils appstream)
 # The tests and benchmarks besides: tmux for the test inside a real tmux server, man-db for
-# the check of the man pages, dpkg-dev for the package's dependencies, golly the independent
-# Life program the tests check against and the benchmarks time ZOLT beside, chromium for the
-# browser tests of the web page.
+# the check of the man pages, golly the independent Life program the tests check against and
+# the benchmarks time ZOLT beside, chromium for the browser tests of the web page.
 ZOLT_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev tmux man-db
-                    dpkg-dev golly chromium "${ZOLT_WEB_PACKAGES[@]}")
+                    golly chromium "${ZOLT_WEB_PACKAGES[@]}" "${ZOLT_DEBIAN_PACKAGES[@]}")
 
 zolt_install_missing() {
   local missing=() p

@@ -20,8 +20,8 @@ games=$root/$(cache ZOLT_INSTALL_GAMESDIR)
 library=$root/$(cache ZOLT_INSTALL_GAMEDATADIR)/zolt/patterns
 
 [ -x "$games/zolt" ] || fail "no zolt in $games"
-[ -x "$root/bin/zolt-convert" ] || fail "no zolt-convert in $root/bin"
-version=$("$root/bin/zolt-convert" --version) || fail "zolt-convert --version failed"
+[ -x "$games/zolt-convert" ] || fail "no zolt-convert in $games"
+version=$("$games/zolt-convert" --version) || fail "zolt-convert --version failed"
 [[ $version == "zolt-convert "* ]] || fail "zolt-convert --version said: $version"
 # Without a terminal zolt says so and ends with status 1.
 set +e
