@@ -55,7 +55,9 @@ std::string usage_text(const std::optional<std::filesystem::path>& library) {
   if (library) {
     text += "  " + (*library / "43").string() + " and " + (*library / "25").string() + "\n";
   } else {
-    text += "  " ZOLT_INSTALLED_LIBRARY "/43 and " ZOLT_INSTALLED_LIBRARY "/25 once installed\n";
+    // This zolt runs from outside an install (the build tree): the path it will have.
+    const std::string installed = ZOLT_INSTALLED_LIBRARY;
+    text += "  " + installed + "/43 and " + installed + "/25\n  once ZOLT is installed\n";
   }
   text +=
       "Copy one to a directory of your own and play it there: zolt DIRECTORY.\n"
