@@ -28,8 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path LIBRARY =
-    fs::path(__FILE__).parent_path().parent_path().parent_path() / "patterns" / "library";
+// From the build's source directory, not __FILE__: a package build maps that to a relative
+// path.
+const fs::path LIBRARY = fs::path(ZOLT_SOURCE_DIR) / "patterns" / "library";
 
 std::string slurp(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
