@@ -82,8 +82,8 @@ TEST(zolt_command_line, help_and_version_need_no_terminal_and_mistakes_get_the_u
   const outcome help = run_without_a_terminal("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: zolt [DIRECTORY]\n", 0), 0u) << help.out;
-  for (const char* keys : {"Ctrl-C ends ZOLT at once", "Space flips the cell", "Esc goes back",
-                           "/zolt/patterns/43"}) {
+  for (const char* keys :
+       {"Ctrl-C ends ZOLT at once", "Space flips the cell", "Esc goes back", "/zolt/patterns/43"}) {
     EXPECT_NE(help.out.find(keys), std::string::npos) << keys;
   }
   EXPECT_EQ(help.err, "");
