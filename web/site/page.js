@@ -127,6 +127,8 @@
     cursor() { return cursor; },
   };
   window.zolt = zolt;
+  // The page's other scripts queue input for the program through this.
+  zolt.send = (e) => push(e);
 
   function push(e) {
     queue.push(e);
