@@ -63,6 +63,10 @@ class device {
   // How long a mouse poll may wait for input once polls in a row have found nothing new
   // (console/poll_rhythm.h). A device for which every wake costs much may allow longer.
   virtual nanos idle_poll_wait() { return IDLE_POLL_WAIT; }
+  // True when the screen stays on view once the program has ended (a page, under its end
+  // notice): the last screen drawn is then shown before the end. A terminal is handed back
+  // to the shell instead, and one too small to show the screen would wait to be enlarged.
+  virtual bool keeps_screen_after_end() { return false; }
 };
 
 // Thrown to end the program with an exit status; unwinding restores the terminal. A

@@ -10,8 +10,8 @@ namespace zolt {
 
 game_result play_game(device& dev, file_system& files) {
   game_result result;
+  console con(dev);
   try {
-    console con(dev);
     colony col(con);
     window_kit kit(con);
     play_context ctx{.con = con, .col = col, .kit = kit, .files = files};
@@ -20,6 +20,8 @@ game_result play_game(device& dev, file_system& files) {
     result.status = e.status;
     result.message = e.message;
   }
+  // The screen as the program left it (blanked by Terminate, the question gone after N).
+  if (dev.keeps_screen_after_end()) con.present();
   return result;
 }
 

@@ -38,6 +38,8 @@ class web_device : public device {
   bool has_mouse() override { return true; }
   // Every wake of the page is a browser task, and input wakes a wait at once.
   nanos idle_poll_wait() override { return IDLE_POLL_WAIT_IN_PAGE; }
+  // The page shows the last screen under its end notice.
+  bool keeps_screen_after_end() override { return true; }
 
  private:
   // Moves what the page has queued into arrived_.

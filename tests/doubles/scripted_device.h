@@ -63,6 +63,8 @@ class scripted_device : public device {
   void bell() override { ++bells_; }
   bool has_tall_display() override { return options_.tall_display; }
   bool has_mouse() override { return options_.mouse; }
+  // Read back as a page shows it: what the program left on the screen is shown at the end.
+  bool keeps_screen_after_end() override { return true; }
 
  private:
   static constexpr nanos IDLE_HORIZON = std::chrono::hours(24);

@@ -247,6 +247,42 @@ test("the typical road, from Create to Load and a second run", async () => {
   await page.close();
 });
 
+test("the screen the program leaves is painted before the end notice", async () => {
+  // Terminate on the main menu; N to the question after a run.
+  const ends = {
+    terminate: async (page) => page.keyboard.press("5"),
+    "no more runs": async (page) => {
+      await drawBlinker(page);
+      await page.keyboard.press("1");
+      await waitForScreen(page, "Gen.");
+      await page.keyboard.press("x");
+      await waitForScreen(page, "Would you like to run ZOLT again?");
+      await page.keyboard.press("n");
+    },
+  };
+  for (const [how, end] of Object.entries(ends)) {
+    const page = await openGame(chrome.browser, site.url);
+    await end(page);
+    assert.equal(await exitStatus(page), 0, how);
+    assert.ok((await screenRows(page)).every((r) => r === ""), how);
+    // Every pixel of the canvas is the blank screen's, but the cursor's cell.
+    const colours = await page.evaluate(() => {
+      const c = document.getElementById("screen");
+      const data = new Uint32Array(c.getContext("2d").getImageData(0, 0, c.width, c.height).data.buffer);
+      const { row, col } = window.zolt.cursor();
+      const cellHeight = c.height / window.zolt.lines;
+      const seen = new Set();
+      data.forEach((p, i) => {
+        const x = i % c.width, y = Math.floor(i / c.width);
+        if (Math.floor(x / 8) !== col || Math.floor(y / cellHeight) !== row) seen.add(p);
+      });
+      return seen.size;
+    });
+    assert.equal(colours, 1, how);
+    await page.close();
+  }
+});
+
 // The colony's lines as the program drew them: the live cells ("*"), the cells drawn through
 // the console stream (0x1F: each flipped cell, live or not, as in the terminal), and the
 // cells that are neither drawn nor the blank 0x11 fill. The cell under the mouse pointer

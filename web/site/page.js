@@ -96,6 +96,8 @@
       schedulePaint();
     },
     ended(code, message) {
+      // The screen the program left comes to the canvas first, under the notice.
+      if (framePending) paint();
       zolt.exit = { status: code, message };
       document.getElementById("end-status").textContent =
         "ZOLT has ended with exit status " + code + ".";
