@@ -72,10 +72,24 @@ TEST_F(import_fixture, a_damaged_file_is_refused_with_the_converters_message) {
   const import_result r = import_pattern(PATH, "bad.rle", 43, fs);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.saved_as, "");
+  // The user's own file is named, not the page's temporary copy of it.
   EXPECT_EQ(r.message,
-            "zolt-convert: /tmp/import.rle:2: unexpected 'q' in the pattern (RLE holds run "
+            "zolt-convert: bad.rle:2: unexpected 'q' in the pattern (RLE holds run "
             "counts, b, o, $ and !)\n");
   EXPECT_EQ(fs.files.size(), 1u);
+}
+
+// As the command line titles frog.cells "frog": by the user's file, not the temporary copy.
+TEST_F(import_fixture, a_pattern_without_a_name_is_titled_by_the_users_file) {
+  fs.files[PATH] = "x = 3, y = 1\n3o!\n";
+  import_result r = import_pattern(PATH, "spinner.rle", 25, fs);
+  ASSERT_TRUE(r.ok) << r.message;
+  const std::string header = fs.files["SPINNER.ZOL"].substr(0, 80);
+  EXPECT_NE(header.find(" spinner"), std::string::npos) << header;
+  // A warning names the user's file as well.
+  fs.files[PATH] = "x = 0, y = 0\n!\n";
+  r = import_pattern(PATH, "empty.rle", 25, fs);
+  EXPECT_EQ(r.message.substr(0, 24), "zolt-convert: empty.rle:") << r.message;
 }
 
 TEST_F(import_fixture, an_existing_pattern_file_is_kept_and_the_import_takes_a_numbered_name) {
