@@ -92,6 +92,7 @@
       document.getElementById("end-message").textContent = message;
       document.getElementById("ended").hidden = false;
       document.getElementById("again").focus();
+      endImports();
     },
 
     // The screen as the program last showed it: rows of text and of attribute bytes.
@@ -240,9 +241,17 @@
     importsInFlight.delete(id);
     resolve?.(said);
   };
+  // Once the program has ended nothing takes an import: those waiting, and any later one,
+  // are told so.
+  const AFTER_END = "ZOLT has ended: the file cannot be imported until \"Start again\".";
+  function endImports() {
+    for (const resolve of importsInFlight.values()) resolve(AFTER_END);
+    importsInFlight.clear();
+  }
   // Converts a file by the program's converter into the working directory; returns what
   // the converter said.
   async function importFile(name, bytes) {
+    if (zolt.exit) return AFTER_END;
     const id = ++lastImportId;
     // The converter knows the format by the ending; the name itself is only a suggestion.
     const dot = name.lastIndexOf(".");
