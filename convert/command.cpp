@@ -244,10 +244,10 @@ void write_output(const std::string& output, const std::string& shown, const std
   throw file_error{shown, 0, "cannot be written"};
 }
 
-std::string read_input(const std::string& name, command_io& io) {
+// Reads the INPUT name, told in its errors as shown.
+std::string read_input(const std::string& name, const std::string& shown, command_io& io) {
   std::unique_ptr<std::istream> file;
   std::istream* in = &io.in;
-  const std::string shown = name == "-" ? std::string(STDIN_NAME) : printable(name);
   if (name != "-") {
     file = io.files.open_for_reading(name);
     if (!file)
@@ -303,12 +303,13 @@ int run_conversion(const options& o, command_io& io) {
   if (!to_stdout && !o.force && io.exists(output))
     throw file_error{shown_output, 0, "already exists; --force replaces it"};
 
-  const std::string shown_input = input == "-" ? std::string(STDIN_NAME) : printable(input);
+  const std::string& named = io.input_name.empty() ? input : io.input_name;
+  const std::string shown_input = input == "-" ? std::string(STDIN_NAME) : printable(named);
   life_pattern pattern;
   int lines = o.lines.value_or(43);
   screen_position top_left;
   try {
-    const std::string bytes = read_input(input, io);
+    const std::string bytes = read_input(input, shown_input, io);
     if (!from) throw input_error(0, unknown_format(input));
     try {
       switch (*from) {
@@ -374,7 +375,7 @@ int run_conversion(const options& o, command_io& io) {
   if (o.title) {
     pattern.name = *o.title;
   } else if (pattern.name.empty() && input != "-") {
-    pattern.name = base_name(input);
+    pattern.name = base_name(named);
   }
   std::string bytes;
   if (to == format::zol) {

@@ -25,6 +25,9 @@ struct command_io {
   // Whether something already has this name (a file, a directory, even a dangling link),
   // which only --force may replace.
   std::function<bool(const std::string&)> exists;
+  // The name the INPUT goes by in messages and, for a pattern that names none, in its title,
+  // when not its own path: a temporary copy of a file is then told by the file's name.
+  std::string input_name = {};
 };
 
 // The project's version, as CMake knows it.

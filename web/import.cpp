@@ -53,6 +53,8 @@ import_result import_pattern(const std::string& path, std::string_view original,
       .err = err,
       .files = files,
       .exists = [&files](const std::string& name) { return files.exists(name); },
+      // The temporary copy is told by the user's own file name, and titled by it.
+      .input_name = std::string(original),
   };
   const std::vector<std::string> args = {"--lines", std::to_string(lines), path, r.saved_as};
   r.ok = convert::run_command(args, io) == convert::STATUS_OK;

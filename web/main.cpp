@@ -1,11 +1,12 @@
 // ZOLT in a web page: the program as the terminal plays it, over the web device, in a
-// working directory that page.js keeps in the browser's IndexedDB.
+// working directory that storage.js keeps in the browser's IndexedDB.
 #include <emscripten.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "control/game.h"
@@ -17,34 +18,56 @@
 
 namespace {
 
-// Where page.js mounts the persisted directory, and where the build puts the library.
+// Where page.js keeps the saved folders, and where the build puts the library.
 constexpr const char* SAVED_ROOT = "/zolt";
 constexpr const char* LIBRARY_ROOT = "/library";
-// Left in a working directory once the library has been copied into it, so that the
-// library is copied only the first time: patterns the user replaced stay as saved.
-constexpr const char* SEEDED_MARK = ".seeded";
 
 EM_JS(int, js_tall_display, (), { return Module.zolt.tallDisplay ? 1 : 0; });
-EM_JS(void, js_persist, (), { Module.zolt.persist(); });
 EM_JS(void, js_ended, (int status, const char* message),
       { Module.zolt.ended(status, UTF8ToString(message)); });
 
-// The working directory for a screen of lines, filled with the library the first time.
+// The browser's storage, in storage.js; each call waits for IndexedDB, the program's stack
+// set aside meanwhile.
+// clang-format off
+EM_ASYNC_JS(void, js_seed_folder, (const char* library, const char* folder), {
+  await Module.zolt.storage.seed(UTF8ToString(library), UTF8ToString(folder));
+});
+EM_ASYNC_JS(void, js_pull_all, (), { await Module.zolt.storage.pullAll(); });
+EM_ASYNC_JS(void, js_pull, (const char* name), {
+  await Module.zolt.storage.pull(UTF8ToString(name));
+});
+// 0 stored, 1 the name taken, 2 failed.
+EM_ASYNC_JS(int, js_store, (const char* name, const char* bytes, int size, int only_if_new), {
+  const data = HEAPU8.slice(bytes, bytes + size);
+  return await Module.zolt.storage.store(UTF8ToString(name), data, only_if_new != 0);
+});
+// clang-format on
+
+class browser_storage : public zolt::web::page_storage {
+ public:
+  void pull_all() override { js_pull_all(); }
+  void pull(const std::string& name) override { js_pull(name.c_str()); }
+  stored store(const std::string& name, std::string_view bytes, bool only_if_new) override {
+    switch (js_store(name.c_str(), bytes.data(), static_cast<int>(bytes.size()), only_if_new)) {
+      case 0:
+        return stored::ok;
+      case 1:
+        return stored::name_taken;
+      default:
+        return stored::failed;
+    }
+  }
+};
+
+// The working directory for a screen of lines; the first time, the library is stored in it
+// (storage.js copies it once, keeping any file of the same name already there).
 std::string prepare_directory(int lines, std::string& error) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(SAVED_ROOT) / std::to_string(lines);
+  const fs::path library = fs::path(LIBRARY_ROOT) / std::to_string(lines);
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (!fs::exists(dir / SEEDED_MARK, ec)) {
-    for (const auto& entry :
-         fs::directory_iterator(fs::path(LIBRARY_ROOT) / std::to_string(lines), ec)) {
-      const fs::path to = dir / entry.path().filename();
-      if (!fs::exists(to, ec)) fs::copy_file(entry.path(), to, ec);
-    }
-    std::FILE* mark = std::fopen((dir / SEEDED_MARK).c_str(), "w");
-    if (mark) std::fclose(mark);
-    js_persist();
-  }
+  js_seed_folder(library.c_str(), dir.c_str());
   fs::current_path(dir, ec);
   if (ec) error = "cannot use the saved games' folder " + dir.string() + ": " + ec.message();
   return dir.string();
@@ -69,8 +92,9 @@ int main() {
   }
   // One file system for the game and the imports: the pattern list is scanned again once
   // its count of changes has moved, whichever of the two made the file.
-  zolt::posix_file_system disk;
-  zolt::web::persisting_file_system files(disk, [] { js_persist(); });
+  zolt::posix_file_system memory;
+  browser_storage storage;
+  zolt::web::persisting_file_system files(memory, storage);
   zolt::web::web_device dev(tall, [&](const std::string& path, const std::string& original) {
     const zolt::web::import_result r = zolt::web::import_pattern(path, original, lines, files);
     return r.ok ? "Imported as " + r.saved_as + ".\n" + r.message : r.message;

@@ -1,7 +1,8 @@
 // The page's side of ZOLT: paints the program's frames on the canvas with the VGA fonts,
 // queues pointer and key events for the program, wakes it when they come, keeps the saved
-// games in IndexedDB, and offers import, download, the choice of 25 or 43 lines and a new
-// start once the program has ended. window.zolt is also what the browser tests read.
+// games in IndexedDB (through storage.js), and offers import, download, the choice of 25 or 43 lines and a new
+// start once the program has ended. The saved games are storage.js's. window.zolt is also
+// what the browser tests read.
 "use strict";
 
 (() => {
@@ -79,17 +80,6 @@
       canvas.classList.add("bell");
       setTimeout(() => canvas.classList.remove("bell"), 100);
     },
-    persist() {
-      // One write-back at a time; one more follows if saves came meanwhile.
-      if (zolt.persisting) { zolt.persistAgain = true; return; }
-      zolt.persisting = true;
-      Module.FS.syncfs(false, (err) => {
-        zolt.persisting = false;
-        if (err) status.textContent = "Saving to the browser's storage failed: " + err;
-        else zolt.persisted++;
-        if (zolt.persistAgain) { zolt.persistAgain = false; zolt.persist(); }
-      });
-    },
     setGlyphs(table) { glyphs = table; },
     setPalette(fg, bg, blinks) {
       look = { fg: fg.map(pixel), bg: bg.map(pixel), blinks };
@@ -104,6 +94,7 @@
       document.getElementById("end-message").textContent = message;
       document.getElementById("ended").hidden = false;
       document.getElementById("again").focus();
+      endImports();
     },
 
     // The screen as the program last showed it: rows of text and of attribute bytes.
@@ -252,9 +243,17 @@
     importsInFlight.delete(id);
     resolve?.(said);
   };
+  // Once the program has ended nothing takes an import: those waiting, and any later one,
+  // are told so.
+  const AFTER_END = "ZOLT has ended: the file cannot be imported until \"Start again\".";
+  function endImports() {
+    for (const resolve of importsInFlight.values()) resolve(AFTER_END);
+    importsInFlight.clear();
+  }
   // Converts a file by the program's converter into the working directory; returns what
   // the converter said.
   async function importFile(name, bytes) {
+    if (zolt.exit) return AFTER_END;
     const id = ++lastImportId;
     // The converter knows the format by the ending; the name itself is only a suggestion.
     const dot = name.lastIndexOf(".");
@@ -283,10 +282,20 @@
     try { return FS().isFile(FS().stat(name).mode); } catch { return false; }
   };
   function refreshDownloads() {
+    if (!Module.calledRun) return;  // postRun gives the first list
     const names = FS().readdir(".").filter(isListedPattern).sort();
     downloads.replaceChildren(...names.map((n) => new Option(n, n)));
   }
   downloads.addEventListener("focus", refreshDownloads);
+  // Saves in this tab and in others change the list without the user touching it. Told of a
+  // save in this tab while the program still commits it, the list waits for its turn.
+  const storageChanged = () => setTimeout(refreshDownloads, 0);
+  zolt.storage = window.ZoltStorage.connect({
+    fs: FS,
+    report: (text) => { status.textContent = text; },
+    stored: () => { zolt.persisted++; storageChanged(); },
+    changed: storageChanged,
+  });
   document.getElementById("download").addEventListener("click", () => {
     const name = downloads.value;
     if (!name) return;
@@ -320,13 +329,9 @@
       const M = window.Module;
       M.addRunDependency("zolt-setup");
       M.FS.mkdir("/zolt");
-      M.FS.mount(M.IDBFS, {}, "/zolt");
       let waiting = 2;
       const ready = () => { if (--waiting === 0) M.removeRunDependency("zolt-setup"); };
-      M.FS.syncfs(true, (err) => {
-        if (err) status.textContent = "The saved games could not be read: " + err;
-        ready();
-      });
+      zolt.storage.open().then(ready);
       fetchFont().then((f) => { font = f; schedulePaint(); ready(); },
                        (err) => { status.textContent = "The font could not be loaded: " + err; ready(); });
     }],
