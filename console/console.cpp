@@ -93,8 +93,8 @@ std::int16_t console::key_waiting() {
   return keys_.empty() ? 0 : 0xFF;
 }
 
-key_event console::next_key(ctrl_c c) {
-  const key_intake reader{true, c};
+key_event console::next_key(ctrl_c c, std::span<const click_target> clicks) {
+  const key_intake reader{true, c, clicks};
   // While the buffer has room, a look comes first, so that a Ctrl-C behind typed-ahead keys
   // ends the program before they are acted on. Keys beyond the room wait in the terminal
   // until these are read: what is held stays bounded however much is pasted.
@@ -108,14 +108,14 @@ key_event console::next_key(ctrl_c c) {
   return k;
 }
 
-std::uint8_t console::read_key_echo() {
+std::uint8_t console::read_key_echo(std::span<const click_target> clicks) {
   busy();
   std::uint8_t ch;
   if (pending_scan_) {
     ch = *pending_scan_;
     pending_scan_.reset();
   } else {
-    const key_event k = next_key();
+    const key_event k = next_key(ctrl_c::ends_program, clicks);
     if (k.ch == 0) pending_scan_ = k.scan;
     ch = k.ch;
   }
@@ -129,13 +129,13 @@ void console::discard_key() {
   if (key_waiting()) read_key_echo();
 }
 
-std::uint8_t console::read_key() {
-  return read_keystroke().ch;
+std::uint8_t console::read_key(std::span<const click_target> clicks) {
+  return read_keystroke(ctrl_c::ends_program, clicks).ch;
 }
 
-key_event console::read_keystroke(ctrl_c c) {
+key_event console::read_keystroke(ctrl_c c, std::span<const click_target> clicks) {
   busy();
-  return next_key(c);
+  return next_key(c, clicks);
 }
 
 // Console output stream --------------------------------------------------------------------
@@ -269,6 +269,7 @@ void console::absorb(std::vector<input_event>& events, key_intake how) {
     // while nobody asks costs no memory. Clicks while nobody asks are kept as the queue keeps
     // them, up to its bound; past it the last report takes the place of the one before.
     const auto& m = std::get<mouse_event>(e);
+    follow_click(m, how.clicks);
     const std::size_t n = mouse_reports_.size();
     if ((n >= 2 && mouse_reports_[n - 1].buttons == m.buttons &&
          mouse_reports_[n - 2].buttons == m.buttons) ||
@@ -284,7 +285,26 @@ void console::absorb(std::vector<input_event>& events, key_intake how) {
   if (refused) dev_.bell();
 }
 
+void console::follow_click(const mouse_event& m, std::span<const click_target> clicks) {
+  const bool was_down = report_buttons_ & MOUSE_LEFT;
+  const bool down = m.buttons & MOUSE_LEFT;
+  report_buttons_ = m.buttons;
+  if (clicks.empty()) return;
+  if (down && !was_down) {
+    click_press_ = m;
+  } else if (!down && was_down && click_press_) {
+    for (const click_target& t : clicks) {
+      if (t.covers(click_press_->row, click_press_->col) && t.covers(m.row, m.col)) {
+        keys_.push_back({t.key, t.key < US_KEY_SCAN.size() ? US_KEY_SCAN[t.key] : std::uint8_t{0}});
+        break;
+      }
+    }
+    click_press_.reset();
+  }
+}
+
 bool console::pull(nanos deadline, key_intake how) {
+  if (how.clicks.empty()) click_press_.reset();
   dev_.wait_input(deadline, arrived_);
   bool dropped = false;
   for (const input_event& e : arrived_) {

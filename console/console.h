@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -42,11 +43,27 @@ inline constexpr std::size_t KEY_BUFFER_SIZE = 15;
 // line input, where it clears the text).
 enum class ctrl_c { ends_program, is_key };
 
+// A place on the screen where a click of the left button types a key: cells first_col to
+// last_col of row. A click is a press and a release both on the place while a reader that
+// takes clicks waits, and the key comes on the release, in its turn among the typed keys.
+// So the buttons are up again when the key is acted on, and the click leaves nothing for the
+// next screen's mouse loop but the release that the driver counts, as it counts every one.
+struct click_target {
+  int row = 0;
+  int first_col = 0;
+  int last_col = 0;
+  std::uint8_t key = 0;
+
+  bool covers(int r, int c) const { return r == row && c >= first_col && c <= last_col; }
+};
+
 // How the console takes keys in: by a look while nobody reads them, when they count against
-// KEY_BUFFER_SIZE, or for a reader that waits for them, with Ctrl-C as it says.
+// KEY_BUFFER_SIZE, or for a reader that waits for them, with Ctrl-C as it says, and clicks on
+// the targets given as keys.
 struct key_intake {
   bool reading = false;
   ctrl_c break_key = ctrl_c::ends_program;
+  std::span<const click_target> clicks{};
 };
 
 class console {
@@ -80,18 +97,20 @@ class console {
   // DOS console input. Nonzero when a keystroke is pending; consumes nothing.
   std::int16_t key_waiting();
   // Waits for a keystroke and echoes it at the cursor; a key without a character gives 0,
-  // and the next call gives its scan code.
-  std::uint8_t read_key_echo();
+  // and the next call gives its scan code. A click on one of clicks is its key, typed.
+  std::uint8_t read_key_echo(std::span<const click_target> clicks = {});
   // Reads and drops one pending keystroke (echoed), if there is one.
   void discard_key();
   // Whether a keystroke has come in, as far as the latest look at the input saw: for loops
   // that poll the mouse, which takes the input in, without disturbing their rhythm.
   bool key_in_buffer() const { return !keys_.empty(); }
   // BIOS keyboard read: waits for a keystroke, no echo; 0 for a key without a character.
-  std::uint8_t read_key();
+  // A click on one of clicks is its key, typed.
+  std::uint8_t read_key(std::span<const click_target> clicks = {});
   // The same read giving the whole keystroke, its scan code too, for line input that
   // acts on keys without a character (and, when it asks, on Ctrl-C).
-  key_event read_keystroke(ctrl_c c = ctrl_c::ends_program);
+  key_event read_keystroke(ctrl_c c = ctrl_c::ends_program,
+                           std::span<const click_target> clicks = {});
   // Ends the program as Ctrl-C does, with status 130.
   [[noreturn]] void control_break();
 
@@ -150,7 +169,10 @@ class console {
   void absorb(std::vector<input_event>& events, key_intake how);
   // Shows the screen if something changed and the last show is long enough ago.
   void present_now_and_then();
-  key_event next_key(ctrl_c c = ctrl_c::ends_program);
+  key_event next_key(ctrl_c c = ctrl_c::ends_program, std::span<const click_target> clicks = {});
+  // Follows the left button through one report for a reader that takes clicks: a release
+  // that ends a click on a target types the target's key.
+  void follow_click(const mouse_event& m, std::span<const click_target> clicks);
   // Any service but a mouse poll ends a run of idle polls.
   void busy() { idle_polls_ = 0; }
 
@@ -162,6 +184,11 @@ class console {
   std::deque<key_event> keys_;
   std::deque<mouse_event> mouse_reports_;
   std::optional<std::uint8_t> pending_scan_;
+  std::uint16_t report_buttons_ = 0;  // the buttons as the last report taken in left them
+  // Where the left button went down while a reader that takes clicks waited; forgotten at
+  // any look at the input without click targets, so that a press on another screen never
+  // starts a click.
+  std::optional<mouse_event> click_press_;
   std::vector<input_event> arrived_;
   std::vector<input_event> taken_;
   bool dirty_ = true;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "console/mouse_functions.h"
 #include "console/poll_rhythm.h"
@@ -117,9 +119,18 @@ run_state run_colony(console& con, colony& col) {
 
 bool ask_yes_no(console& con, std::string_view prompt) {
   con.printf("%.*s Y/N ", static_cast<int>(prompt.size()), prompt.data());
+  // A click on the Y or the N of "Y/N" types that letter: the prompt's text has no other
+  // answer to point at. The cursor stands just behind "Y/N ".
+  std::vector<click_target> letters;
+  const screen& shown = con.view();
+  for (const auto& [back, letter] : {std::pair{4, 'Y'}, std::pair{2, 'N'}}) {
+    const int row = shown.cursor_row(), col = shown.cursor_col() - back;
+    if (col >= 0 && col < screen::COLUMNS && row < shown.lines() && shown.at(row, col).ch == letter)
+      letters.push_back({row, col, col, static_cast<std::uint8_t>(letter)});
+  }
   con.discard_key();
   while (true) {
-    switch (con.read_key_echo()) {
+    switch (con.read_key_echo(letters)) {
       case 'y':
       case 'Y':
         return true;

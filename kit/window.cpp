@@ -193,6 +193,23 @@ std::uint8_t window_kit::read_key() {
   return con_.read_key();
 }
 
+std::uint8_t window_kit::read_key(const window& w, std::span<const window_line> lines) {
+  assert(w.is_open() && "operation on a closed window");
+  std::vector<click_target> targets;
+  if (const window_state* s = w.is_open() ? w.state_.get() : nullptr) {
+    for (const window_line& line : lines) {
+      if (line.row < 0 || line.row >= s->height) continue;
+      std::string shown;
+      for (int c = 0; c < s->width; ++c)
+        shown += static_cast<char>(interior_cell(*s, line.row, c).ch);
+      if (shown.find(line.text) == std::string::npos) continue;
+      const int row = s->top + 1 + line.row;
+      targets.push_back({row, s->left + 1, s->left + s->width, line.key});
+    }
+  }
+  return con_.read_key(targets);
+}
+
 void window_kit::close(window_state& s) {
   const auto it = std::find(stack_.begin(), stack_.end(), &s);
   assert(it != stack_.end());

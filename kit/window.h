@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,14 @@ namespace zolt {
 
 // Geometry, attributes, cursor and saved cells of one open window; only the kit sees inside.
 struct window_state;
+
+// A line of a window that a click answers with a key, as a menu's item is: its interior row,
+// the text that shows the line is there, and the key.
+struct window_line {
+  int row = 0;
+  std::string_view text;
+  std::uint8_t key = 0;
+};
 
 // A handle to one open window, owned by the caller and moved, never copied. A window still
 // open when its handle dies is closed then, so an exception unwinding through a menu still
@@ -69,6 +78,11 @@ class window_kit {
 
   // Waits for a keystroke, no echo: its character code, 0 for a key without one.
   std::uint8_t read_key();
+  // The same read, in which a click of the left button on one of the lines of w types the
+  // line's key: press and release anywhere on the line between the frame's sides, while the
+  // row shows the line's text (a line erased from the window takes no click). A click
+  // elsewhere does nothing. REQUIRES: w is open.
+  std::uint8_t read_key(const window& w, std::span<const window_line> lines);
 
   // The number of windows open.
   std::size_t open_count() const { return stack_.size(); }

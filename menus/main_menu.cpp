@@ -1,5 +1,7 @@
 #include "menus/main_menu.h"
 
+#include <array>
+
 #include "console/mouse_functions.h"
 #include "menus/options_menu.h"
 #include "menus/pattern_list.h"
@@ -11,10 +13,12 @@ namespace {
 
 constexpr std::uint8_t SCREEN_ATTR = 0x11;
 
+constexpr std::array<const char*, 5> MENU_ITEMS = {
+    "1. Load a Game From Disk", "2. Create a New Game", "3. Edit an Existing Game",
+    "4. Display Instructions", "5. Terminate"};
+
 window open_menu(window_kit& kit) {
-  return open_options_menu(kit, 50, 10,
-                           {"1. Load a Game From Disk", "2. Create a New Game",
-                            "3. Edit an Existing Game", "4. Display Instructions", "5. Terminate"});
+  return open_options_menu(kit, 50, 10, MENU_ITEMS);
 }
 
 // Keys 1 and 3: the user picks a pattern file on the list screen, which is read into the
@@ -62,7 +66,7 @@ menu_choice main_menu(play_context& ctx) {
     window menu = open_menu(ctx.kit);
     bool reopen = false;
     while (!reopen) {
-      const std::uint8_t key = ctx.kit.read_key();
+      const std::uint8_t key = read_option_key(ctx.kit, menu, MENU_ITEMS);
       // Every key, before it is acted on, blanks row 7 from column 2, which erases
       // "5. Terminate" and leaves the cursor at the end of that row.
       wn_locate(menu, 7, 2);

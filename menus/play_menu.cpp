@@ -1,5 +1,6 @@
 #include "menus/play_menu.h"
 
+#include <array>
 #include <string>
 
 #include "menus/options_menu.h"
@@ -13,6 +14,8 @@ namespace {
 // 40-byte name buffer; the title must fit the pattern file's 40-character field.
 constexpr std::size_t NAME_CAPACITY = 35;
 constexpr std::size_t TITLE_CAPACITY = 39;
+
+constexpr std::array<const char*, 3> MENU_ITEMS = {"1. Play Game", "2. Save Game", "3. Terminate"};
 
 // A failed save: the message shows where the menu's cursor stood, then the program ends.
 // Ending with success after losing the user's save would hide the failure, so the status
@@ -31,10 +34,10 @@ constexpr std::size_t TITLE_CAPACITY = 39;
 }  // namespace
 
 void play_menu(play_context& ctx, bool new_game) {
-  window menu = open_options_menu(ctx.kit, 22, 7, {"1. Play Game", "2. Save Game", "3. Terminate"});
+  window menu = open_options_menu(ctx.kit, 22, 7, MENU_ITEMS);
 
   while (true) {
-    switch (ctx.kit.read_key()) {
+    switch (read_option_key(ctx.kit, menu, MENU_ITEMS)) {
       case '1':
         wn_close(menu);
         return;

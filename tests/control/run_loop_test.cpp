@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -235,6 +236,32 @@ TEST(run_loop, the_run_again_prompt_echoes_refused_keys_and_waits) {
   EXPECT_TRUE(ask_yes_no(t.con, "Would you like to run ZOLT again?"));
   // "a" was typed before the prompt showed and is dropped, echoed like any key.
   EXPECT_EQ(t.row(42), "     Would you like to run ZOLT again? Y/N a?xY");
+}
+
+// The run-again prompt stands at row 42, column 5: its Y is at column 39 and its N at 41. A
+// click on either letter is that letter typed, echoed behind the prompt; a click elsewhere on
+// the prompt (the slash, the question, the blank behind it) types nothing.
+TEST(run_loop, a_click_on_the_y_or_the_n_of_the_prompt_answers_it) {
+  struct click_case {
+    std::initializer_list<int> cols;
+    bool again;
+    std::string_view echo;
+  };
+  for (const click_case& c : {click_case{{39}, true, "Y"}, click_case{{41}, false, "N"},
+                              click_case{{40, 20, 42, 38}, false, "n"}}) {
+    SCOPED_TRACE(c.echo);
+    rig t;
+    run_colony(t.con, t.col);
+    t.dev.at(seconds(5));
+    for (const int col : c.cols)
+      t.dev.after(std::chrono::milliseconds(50))
+          .mouse(col, 42, 1)
+          .after(std::chrono::milliseconds(50))
+          .mouse(col, 42, 0);
+    t.dev.after(seconds(1)).key('n');
+    EXPECT_EQ(end_of_run(t.con, t.col), c.again);
+    EXPECT_EQ(t.row(42), "     Would you like to run ZOLT again? Y/N " + std::string(c.echo));
+  }
 }
 
 }  // namespace

@@ -255,5 +255,22 @@ TEST(zolt, a_small_terminal_waits_for_a_resize_and_goes_on) {
   EXPECT_EQ(z.term.screen_text().find("needs a terminal"), std::string::npos);
 }
 
+// The menus and the run-again question by clicks alone, in a real terminal: Create (its
+// line, row 9), Play Game (row 8 of the play menu), Y of the prompt, Terminate (row 12).
+TEST(zolt, the_menus_and_the_question_take_clicks) {
+  running_zolt z(43, 80);
+  ASSERT_TRUE(z.main_menu());
+  z.term.send(left_click(9, 40));
+  ASSERT_TRUE(z.term.wait_for([](const vterm_terminal& t) { return t.cell(1, 0).bg == 3; }, WAIT));
+  ASSERT_TRUE(z.play_menu());
+  z.term.send(left_click(8, 12));
+  ASSERT_TRUE(z.term.wait_for_text("This colony has died out.", WAIT));
+  z.term.send(left_click(42, 39));
+  ASSERT_TRUE(z.main_menu());
+  z.term.send(left_click(12, 12));
+  z.expect_exit(0);
+  z.expect_terminal_given_back();
+}
+
 }  // namespace
 }  // namespace zolt

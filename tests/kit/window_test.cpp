@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -392,6 +395,76 @@ TEST_F(window_fixture, gets_keeps_text_longer_than_its_echo) {
 
   expect_cursor(6, 24);  // the dialog is not synchronised
   wn_close(dialog);
+}
+
+// A window like the play menu, whose lines 3 and 4 show items and whose line 5 was erased.
+struct click_fixture : window_fixture {
+  window menu = kit.wn_open(0, 4, 4, 22, 7, 0x70, 0x04);
+  const std::array<window_line, 3> items = {window_line{3, "1. Play Game", '1'},
+                                            window_line{4, "2. Save Game", '2'},
+                                            window_line{5, "3. Terminate", '3'}};
+  click_fixture() {
+    wn_locate(menu, 3, 6);
+    wn_printf(menu, "1. Play Game\n      2. Save Game");
+  }
+  ~click_fixture() override { wn_close(menu); }
+  struct report {
+    int col, row;
+    std::uint16_t buttons;
+  };
+  void script(std::initializer_list<report> reports) {
+    for (const report& m : reports)
+      dev.after(std::chrono::milliseconds(50)).mouse(m.col, m.row, m.buttons);
+  }
+};
+
+// The lines are screen rows 8 and 9 (row 10 erased), between the sides at columns 4 and 27.
+TEST_F(click_fixture, a_click_on_a_shown_line_types_its_key_and_any_other_does_nothing) {
+  struct click_case {
+    const char* what;
+    std::initializer_list<report> reports;
+    std::uint8_t key;  // 'k', the key typed after the reports, when the click does nothing
+  };
+  for (const click_case& c : {
+           click_case{"on the item's text", {{10, 8, 1}, {10, 8, 0}}, '1'},
+           click_case{"from one side of the line to the other", {{5, 9, 1}, {26, 9, 0}}, '2'},
+           click_case{"pressed on a line, released on the next", {{10, 8, 1}, {10, 9, 0}}, 'k'},
+           click_case{"pressed above the lines, released on one", {{10, 7, 1}, {10, 8, 0}}, 'k'},
+           click_case{"on the frame", {{4, 8, 1}, {4, 8, 0}, {27, 9, 1}, {27, 9, 0}}, 'k'},
+           click_case{"beside the window", {{40, 8, 1}, {40, 8, 0}}, 'k'},
+           click_case{"on a line that no longer shows its item", {{10, 10, 1}, {10, 10, 0}}, 'k'},
+           click_case{"with the right button", {{10, 8, 2}, {10, 8, 0}}, 'k'},
+       }) {
+    SCOPED_TRACE(c.what);
+    script(c.reports);
+    dev.after(std::chrono::milliseconds(50)).key('k');
+    EXPECT_EQ(kit.read_key(menu, items), c.key);
+    if (c.key != 'k') {
+      EXPECT_EQ(kit.read_key(), 'k');
+    }
+    EXPECT_EQ(dev.bells(), 0);
+    EXPECT_TRUE(dev.script_done());
+  }
+}
+
+TEST_F(click_fixture, a_click_comes_in_its_turn_among_the_typed_keys) {
+  dev.keys("x");
+  script({{10, 9, 1}, {10, 9, 0}});
+  dev.after(std::chrono::milliseconds(50)).key('y');
+  EXPECT_EQ(kit.read_key(menu, items), 'x');
+  EXPECT_EQ(kit.read_key(menu, items), '2');
+  EXPECT_EQ(kit.read_key(menu, items), 'y');
+}
+
+// A press taken in by anything but a read that takes clicks (a poll, a plain read) starts
+// no click: the button held down on another screen and let go on a line types nothing.
+TEST_F(click_fixture, a_press_before_the_read_starts_no_click) {
+  script({{10, 8, 1}});
+  dev.advance(std::chrono::seconds(1));
+  EXPECT_EQ(con.key_waiting(), 0);
+  script({{10, 8, 0}});
+  dev.after(std::chrono::milliseconds(50)).key('k');
+  EXPECT_EQ(kit.read_key(menu, items), 'k');
 }
 
 }  // namespace

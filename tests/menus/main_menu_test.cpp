@@ -5,7 +5,9 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "console/keys.h"
 #include "menus/title_pages.h"
 #include "tests/doubles/memory_file_system.h"
 #include "tests/doubles/scripted_device.h"
@@ -263,6 +265,67 @@ TEST(main_menu, with_no_pattern_file_the_list_shows_no_name) {
   const screen s = r.shown_while_waiting();
   EXPECT_EQ(row_text(s, 0).substr(31, 13), "Games of Zolt");
   EXPECT_EQ(row_text(s, 4).substr(0, 13), "\xBA" + std::string(11, ' ') + "\xBA");
+}
+
+// A click on an item's line (screen rows 8 to 12) is that item's digit typed: the same
+// outcome, the same erasure of "5. Terminate", and no bell.
+TEST(main_menu, a_click_on_an_item_line_chooses_as_its_digit_does) {
+  struct click_case {
+    int row;
+    std::optional<menu_choice> choice;
+    std::optional<int> status;
+  };
+  for (const click_case c :
+       {click_case{9, menu_choice::create_game, std::nullopt}, click_case{12, std::nullopt, 0}}) {
+    SCOPED_TRACE(c.row);
+    menu_rig r;
+    r.click(40, c.row);
+    const auto out = r.run();
+    EXPECT_EQ(out.choice, c.choice);
+    EXPECT_EQ(out.status, c.status);
+    EXPECT_EQ(r.dev.bells(), 0);
+    EXPECT_EQ(r.kit.open_count(), 0u);
+  }
+  // Instructions: the first page shows, as after "4".
+  menu_rig r;
+  r.click(12, 11);
+  const screen s = r.shown_while_waiting();
+  EXPECT_EQ(s.lines(), 25);
+  EXPECT_EQ(r.kit.open_count(), 0u);
+}
+
+// A click off every item (the prompt, a blank row, the frame, beside the window) types
+// nothing: no bell and "5. Terminate" still shows. Once a key has erased it, its line takes
+// no click either, though the key 5 still ends the program.
+TEST(main_menu, a_click_off_the_items_does_nothing) {
+  menu_rig r;
+  for (const auto& [col, row] : {std::pair{20, 6}, {20, 7}, {20, 13}, {4, 9}, {55, 9}, {60, 9}})
+    r.click(col, row);
+  const screen s = r.shown_while_waiting();
+  EXPECT_EQ(r.dev.bells(), 0);
+  EXPECT_EQ(picture(s, 4, 15), menu_picture());
+
+  menu_rig erased;
+  erased.dev.key('x');
+  erased.click(12, 12);
+  erased.dev.after(milliseconds(50)).key('5');
+  EXPECT_EQ(erased.run().status, 0);
+  EXPECT_EQ(erased.dev.bells(), 1);  // for the x alone
+}
+
+// Load by a click: the list screen that follows must not take the click's release as its
+// pick. Down and Enter then pick the second name.
+TEST(main_menu, a_click_that_chooses_load_is_no_pick_on_the_list) {
+  for (const int row : {8, 10}) {
+    SCOPED_TRACE(row);
+    menu_rig r;
+    r.files.files["A.ZOL"] = "E" + std::string(39, ' ') + "A";
+    r.files.files["B.ZOL"] = "E" + std::string(39, ' ') + "B";
+    r.click(20, row);
+    r.dev.after(seconds(1)).special_key(SCAN_DOWN).after(milliseconds(50)).key('\r');
+    EXPECT_EQ(r.run().choice, row == 8 ? menu_choice::load_game : menu_choice::edit_game);
+    EXPECT_EQ(r.ctx.title_text, std::string(39, ' ') + "B");
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -277,6 +278,40 @@ TEST(play_menu, ctrl_c_in_the_save_dialog_clears_the_field_then_ends_the_program
   ASSERT_EQ(r.files.files.size(), 1u);
   EXPECT_EQ(r.files.files["KEPT.ZOL"], play_rig::pattern_bytes("title"));
   EXPECT_EQ(r.kit.open_count(), 0u);
+}
+
+// The items' lines are screen rows 8 to 10: a click there is the item's digit typed. Save
+// Game by a click, then Play Game by a click, saves and returns; Terminate ends with 0.
+TEST(play_menu, a_click_on_an_item_line_chooses_as_its_digit_does) {
+  {
+    play_rig r;
+    r.click(20, 9);
+    r.dev.after(std::chrono::seconds(1)).keys("NEW\rt\r");
+    r.click(6, 8);
+    EXPECT_EQ(r.run(1), std::nullopt);
+    EXPECT_EQ(r.files.files["NEW.ZOL"], play_rig::pattern_bytes("t"));
+    EXPECT_EQ(r.dev.bells(), 0);
+    EXPECT_EQ(r.kit.open_count(), 0u);
+  }
+  play_rig r;
+  r.click(26, 10);
+  EXPECT_EQ(r.run(1), 0);
+  EXPECT_EQ(r.con.view().lines(), 25);
+}
+
+// The overwrite question shows no answer to point at: a click anywhere on it, the text
+// and either half of the window included, answers nothing and rings no bell; the keys do.
+TEST(play_menu, a_click_does_not_answer_the_overwrite_question) {
+  play_rig r;
+  r.files.files["OLD.ZOL"] = "old";
+  r.save("OLD", "t");
+  for (const int col : {12, 20, 40, 70, 76})
+    r.click(col, 11);
+  r.click(12, 9).click(20, 8);  // where the play menu's items lie beneath
+  r.dev.after(std::chrono::seconds(1)).key('y').after(std::chrono::seconds(1)).key('1');
+  EXPECT_EQ(r.run(1), std::nullopt);
+  EXPECT_EQ(r.dev.bells(), 1);
+  EXPECT_EQ(r.files.files["OLD.ZOL"], play_rig::pattern_bytes("t"));
 }
 
 }  // namespace
