@@ -3,6 +3,7 @@
 // over a real terminal; the scripted device plays it back in tests with a virtual clock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -63,6 +64,9 @@ class device {
   // How long a mouse poll may wait for input once polls in a row have found nothing new
   // (console/poll_rhythm.h). A device for which every wake costs much may allow longer.
   virtual nanos idle_poll_wait() { return IDLE_POLL_WAIT; }
+  // A line input starts (waiting, taking up to capacity characters) or ends: a device
+  // without a keyboard of its own (a web page on a phone) brings one up meanwhile.
+  virtual void line_input(bool /*waiting*/, std::size_t /*capacity*/) {}
 };
 
 // Thrown to end the program with an exit status; unwinding restores the terminal. A

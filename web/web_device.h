@@ -38,6 +38,8 @@ class web_device : public device {
   bool has_mouse() override { return true; }
   // Every wake of the page is a browser task, and input wakes a wait at once.
   nanos idle_poll_wait() override { return IDLE_POLL_WAIT_IN_PAGE; }
+  // The page offers a text field, and so the phone's own keyboard, while a line input waits.
+  void line_input(bool waiting, std::size_t capacity) override;
 
  private:
   // Moves what the page has queued into arrived_.
