@@ -96,6 +96,45 @@ row("heap after 16 MiB imports", `${mib(heapAfter)} MiB (${mib(heapBefore)} befo
     heapAfter < 64e6);
 await imports.close();
 
+// A tap to its drawn cell: on an emulated phone, in the editor, from the finger's lift to the
+// animation frame in which the page paints the cell's "*" (a tap flips its cell on the release).
+{
+  const phone = await chrome.browser.newPage();
+  await phone.emulate({ viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+                        userAgent: "Mozilla/5.0 (Linux; Android 14) Mobile" });
+  await phone.goto(site.url);
+  await waitForScreen(phone, "5. Terminate");
+  await phone.tap('#keys button[data-key="2"]');
+  await phone.waitForFunction(() => window.zolt.screenText().every((r) => r.trim() === ""), { polling: 20 });
+  const taps = [];
+  for (let i = 0; i < 40; i++) {
+    const row = 3 + (i % 20), col = 10 + 30 * Math.floor(i / 20);
+    await phone.evaluate((r, c) => { window.tapPainted = new Promise((resolve) => {
+      const canvas = document.getElementById("screen");
+      canvas.addEventListener("pointerup", (e) => {
+        const lifted = e.timeStamp;
+        const look = () => {
+          // Frames are painted in the animation frame after they come, behind this callback.
+          if (window.zolt.screenText()[r][c] === "*") resolve(performance.now() - lifted);
+          else requestAnimationFrame(look);
+        };
+        look();
+      }, { once: true });
+    }); }, row, col);
+    const p = await phone.evaluate((r, c) => {
+      const b = document.getElementById("screen").getBoundingClientRect();
+      return { x: b.left + ((c + 0.5) * b.width) / 80, y: b.top + ((r + 0.5) * b.height) / 25 };
+    }, row, col);
+    await phone.touchscreen.tap(p.x, p.y);
+    taps.push(await phone.evaluate(() => window.tapPainted));
+  }
+  const sorted = [...taps].sort((a, b) => a - b);
+  const p99 = sorted[Math.min(sorted.length - 1, Math.ceil(sorted.length * 0.99) - 1)];
+  row("a tap to its drawn cell (phone)", `median ${median(taps).toFixed(0)} ms, p99 ${p99.toFixed(0)} ms`,
+      "< 50 ms", p99 < 50);
+  await phone.close();
+}
+
 await chrome.close();
 site.close();
 

@@ -113,6 +113,8 @@ class console {
                            std::span<const click_target> clicks = {});
   // Ends the program as Ctrl-C does, with status 130.
   [[noreturn]] void control_break();
+  // Tells the device that a line input waits, or no longer does (device::line_input).
+  void line_input(bool waiting, std::size_t capacity) { dev_.line_input(waiting, capacity); }
 
   // The console output stream: characters land at the cursor in STREAM_ATTR and advance
   // it; "\n" is carriage return and line feed; output past the last line scrolls.

@@ -3,6 +3,7 @@
 // over a real terminal; the scripted device plays it back in tests with a virtual clock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -67,6 +68,9 @@ class device {
   // notice): the last screen drawn is then shown before the end. A terminal is handed back
   // to the shell instead, and one too small to show the screen would wait to be enlarged.
   virtual bool keeps_screen_after_end() { return false; }
+  // A line input starts (waiting, taking up to capacity characters) or ends: a device
+  // without a keyboard of its own (a web page on a phone) brings one up meanwhile.
+  virtual void line_input(bool /*waiting*/, std::size_t /*capacity*/) {}
 };
 
 // Thrown to end the program with an exit status; unwinding restores the terminal. A

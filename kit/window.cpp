@@ -299,10 +299,30 @@ void wn_close(window& w) {
   w.close();
 }
 
+namespace {
+
+// Tells the device for as long as a line input waits, however it ends (Ctrl-C ends the
+// program from inside it).
+class line_input_waits {
+ public:
+  line_input_waits(console& con, std::size_t capacity) : con_(con) {
+    con_.line_input(true, capacity);
+  }
+  ~line_input_waits() { con_.line_input(false, 0); }
+  line_input_waits(const line_input_waits&) = delete;
+  line_input_waits& operator=(const line_input_waits&) = delete;
+
+ private:
+  console& con_;
+};
+
+}  // namespace
+
 std::string wn_gets(window& w, std::size_t capacity) {
   std::string text;
   window_state* s = live(w.state_);
   if (!s) return text;
+  const line_input_waits waits(*s->con, capacity);
   // The echo runs from the starting column to the right edge and always shows the first
   // characters of the text, as many as fit: so a character removed beyond the echo blanks
   // nothing.

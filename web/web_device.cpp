@@ -59,6 +59,11 @@ EM_JS(void, js_show,
 
 EM_JS(void, js_bell, (), { Module.zolt.bell(); });
 
+// A page without touch.js has no text field to offer.
+EM_JS(void, js_line_input, (int waiting, int capacity), {
+  if (Module.zolt.lineInput) Module.zolt.lineInput(waiting != 0, capacity);
+});
+
 // Gives the page the Unicode form of every code, for what it reads back as text.
 EM_JS(void, js_set_glyphs, (const char32_t* table), {
   const codes = HEAPU32.subarray(table >> 2, (table >> 2) + 256);
@@ -152,6 +157,10 @@ void web_device::show(const screen& model, const std::optional<pointer_overlay>&
 
 void web_device::bell() {
   js_bell();
+}
+
+void web_device::line_input(bool waiting, std::size_t capacity) {
+  js_line_input(waiting ? 1 : 0, static_cast<int>(std::min<std::size_t>(capacity, 1024)));
 }
 
 }  // namespace zolt::web

@@ -40,6 +40,8 @@ class web_device : public device {
   nanos idle_poll_wait() override { return IDLE_POLL_WAIT_IN_PAGE; }
   // The page shows the last screen under its end notice.
   bool keeps_screen_after_end() override { return true; }
+  // The page offers a text field, and so the phone's own keyboard, while a line input waits.
+  void line_input(bool waiting, std::size_t capacity) override;
 
  private:
   // Moves what the page has queued into arrived_.

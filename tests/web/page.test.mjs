@@ -472,14 +472,15 @@ test("the Lines control switches to 43 lines in the 8x8 font, with the 43-line l
   await Promise.all([page.waitForNavigation(), page.select("#lines", "43")]);
   await waitForScreen(page, "5. Terminate");
   assert.deepEqual(await shape(), { width: 640, height: 43 * 8, rows: 43 });
-  // The list is a screen of 25 lines; below it the canvas is dark, not what the menu left.
+  // The list is a screen of 25 lines: it fills the canvas in the 8 x 16 font, as the PC's
+  // display switched to a 25-line mode did, in a box of the same size on the page.
+  const box = () => page.$eval("#screen", (c) => c.getBoundingClientRect().toJSON());
+  const menuBox = await box();
   await page.keyboard.press("1");
   await waitForScreen(page, "Games of Zolt");
-  await page.waitForFunction(() => {
-    const c = document.getElementById("screen");
-    const d = c.getContext("2d").getImageData(0, 25 * 8, c.width, c.height - 25 * 8).data;
-    return d.every((v, i) => i % 4 === 3 || v === 0);
-  }, { polling: 50, timeout: 5000 });
+  await page.waitForFunction(() => document.getElementById("screen").height === 25 * 16, { polling: 20 });
+  assert.deepEqual(await shape(), { width: 640, height: 25 * 16, rows: 25 });
+  assert.deepEqual(await box(), menuBox);
   // The 43-line library's block lies lower than the 25-line one's: rows 21 and 22.
   await pickByKeys(page, "BLOCK");
   await waitForScreen(page, "Gen.");

@@ -14,19 +14,22 @@
   const TEXT_BLINK_MS = 229;
 
   const lines = localStorage.getItem("zolt-lines") === "43" ? 43 : 25;
-  const cellHeight = lines === 43 ? 8 : 16;
   const canvas = document.getElementById("screen");
-  canvas.width = COLUMNS * 8;
-  canvas.height = lines * cellHeight;
   canvas.dataset.lines = String(lines);
+  // The displayed box keeps the page's shape whatever mode a frame is in, as the PC's
+  // monitor did when the display switched between 25 and 43 lines.
+  canvas.style.setProperty("--ratio", String((COLUMNS * 8) / (lines * (lines === 43 ? 8 : 16))));
   // A desynchronized canvas reaches the screen without a main-thread frame of the page, so a
   // blink of the cursor costs little more than painting its cell.
   const ctx = canvas.getContext("2d", { alpha: false, desynchronized: true });
-  const image = ctx.createImageData(canvas.width, canvas.height);
-  const pixels = new Uint32Array(image.data.buffer);
+  let image = null;
+  let pixels = null;
   const status = document.getElementById("status");
 
-  let font = null;          // 256 glyphs of cellHeight rows
+  // The fonts by cell height: 8 x 16 always, 8 x 8 too on the 43-line page.
+  const fonts = {};
+  let font = null;          // 256 glyphs of cellHeight rows, for the mode painted
+  let cellHeight = 16;
   let glyphs = null;        // the Unicode form of every code, for screenText()
   let look = null;          // every attribute's foreground and background pixel, and its blink
   let cells = new Uint8Array(COLUMNS * lines * 2);
@@ -52,6 +55,7 @@
   const zolt = {
     tallDisplay: lines === 43,
     lines,
+    shownLines: lines,
     bells: 0,
     persisted: 0,
     frames: 0,
@@ -71,6 +75,7 @@
     show(ptr, n, row, col, visible) {
       cells = Module.HEAPU8.slice(ptr, ptr + COLUMNS * n * 2);
       shownLines = n;
+      zolt.shownLines = n;
       cursor = { row, col, visible: !!visible };
       zolt.frames++;
       schedulePaint();
@@ -118,6 +123,14 @@
       return rows;
     },
     cursor() { return cursor; },
+    // The cell under a point of the page, by the mode of the screen shown.
+    cellAt(x, y) {
+      const box = canvas.getBoundingClientRect();
+      return { col: Math.floor(((x - box.left) * COLUMNS) / box.width),
+               row: Math.floor(((y - box.top) * modeOf(shownLines).rows) / box.height) };
+    },
+    // Paints the whole screen again (the page's layout changed).
+    repaint() { painted = null; schedulePaint(); },
   };
   window.zolt = zolt;
   // The page's other scripts queue input for the program through this.
@@ -126,6 +139,25 @@
   function push(e) {
     queue.push(e);
     wake?.();
+  }
+
+  // The text mode a frame of n lines is shown in: a 25-line screen fills the canvas in the
+  // 8 x 16 font, a 43-line one in 8 x 8, as the PC's display switched between them.
+  function modeOf(n) {
+    if (lines === 43 && n <= 25 && fonts[16]) return { rows: 25, cellHeight: 16 };
+    return { rows: lines, cellHeight: lines === 43 ? 8 : 16 };
+  }
+
+  // Sizes the canvas's backing store for the mode (the displayed box stays as it is).
+  function setMode(mode) {
+    font = fonts[mode.cellHeight];
+    cellHeight = mode.cellHeight;
+    if (image && canvas.height === mode.rows * mode.cellHeight) return;
+    canvas.width = COLUMNS * 8;
+    canvas.height = mode.rows * mode.cellHeight;
+    image = ctx.createImageData(canvas.width, canvas.height);
+    pixels = new Uint32Array(image.data.buffer);
+    painted = null;
   }
 
   function schedulePaint() {
@@ -139,7 +171,10 @@
   function paint() {
     framePending = false;
     clearTimeout(blinkTimer);
-    if (!font || !look) return;
+    const mode = modeOf(shownLines);
+    if (!fonts[mode.cellHeight] || !look) return;
+    setMode(mode);
+    const rows = mode.rows;
     const now = performance.now();
     const textOn = Math.floor(now / TEXT_BLINK_MS) % 2 === 0;
     const cursorOn = Math.floor(now / CURSOR_BLINK_MS) % 2 === 0;
@@ -149,7 +184,7 @@
     const textTurned = textOn !== paintedTextOn;
     const cursorMoved = cursorCell !== paintedCursor;
     const width = canvas.width;
-    let top = lines, bottom = -1, left = COLUMNS, right = -1;
+    let top = rows, bottom = -1, left = COLUMNS, right = -1;
     let blinking = false;
     for (let i = 0; i < shownLines * COLUMNS; i++) {
       const ch = cells[2 * i], attr = cells[2 * i + 1];
@@ -172,9 +207,9 @@
     }
     // Below a screen of fewer lines than the canvas (the 25-line list on the 43-line page),
     // the rows are dark (the background of attribute 0), as a terminal of 43 lines shows them.
-    if (all && shownLines < lines) {
+    if (all && shownLines < rows) {
       pixels.fill(look.bg[0], shownLines * cellHeight * width);
-      top = Math.min(top, shownLines); bottom = lines - 1; left = 0; right = COLUMNS - 1;
+      top = Math.min(top, shownLines); bottom = rows - 1; left = 0; right = COLUMNS - 1;
     }
     painted = cells;
     paintedTextOn = textOn;
@@ -191,15 +226,16 @@
   }
 
   // The pointer over the canvas, as the cell under it and the buttons held (the driver's
-  // bits: 1 left, 2 right, 4 middle, which are also the browser's).
+  // bits: 1 left, 2 right, 4 middle, which are also the browser's). A finger's gestures are
+  // touch.js's.
   function pointer(e) {
-    const box = canvas.getBoundingClientRect();
-    const col = Math.floor(((e.clientX - box.left) * COLUMNS) / box.width);
-    const row = Math.floor(((e.clientY - box.top) * lines) / box.height);
+    if (e.pointerType === "touch") return;
+    const { col, row } = zolt.cellAt(e.clientX, e.clientY);
     push({ kind: INPUT_KIND.MOUSE, col, row, buttons: e.buttons & 7 });
   }
   canvas.addEventListener("pointermove", pointer);
   canvas.addEventListener("pointerdown", (e) => {
+    if (e.pointerType === "touch") return;
     canvas.setPointerCapture(e.pointerId);
     canvas.focus();
     e.preventDefault();
@@ -314,11 +350,15 @@
   });
   document.getElementById("again").addEventListener("click", () => location.reload());
 
-  async function fetchFont() {
-    const response = await fetch("font8x" + cellHeight + ".bin");
-    if (!response.ok) throw new Error("font8x" + cellHeight + ".bin: " + response.status);
+  async function fetchFont(height) {
+    const response = await fetch("font8x" + height + ".bin");
+    if (!response.ok) throw new Error("font8x" + height + ".bin: " + response.status);
     return new Uint8Array(await response.arrayBuffer());
   }
+  // A turned phone or a resized window lays the canvas out anew: paint it whole.
+  window.addEventListener("resize", () => zolt.repaint());
+  // The canvas has its size before the first frame, so the page's layout never shifts.
+  setMode(modeOf(lines));
 
   window.Module = {
     zolt,
@@ -329,11 +369,14 @@
       const M = window.Module;
       M.addRunDependency("zolt-setup");
       M.FS.mkdir("/zolt");
-      let waiting = 2;
+      const heights = lines === 43 ? [8, 16] : [16];
+      let waiting = 1 + heights.length;
       const ready = () => { if (--waiting === 0) M.removeRunDependency("zolt-setup"); };
       zolt.storage.open().then(ready);
-      fetchFont().then((f) => { font = f; schedulePaint(); ready(); },
-                       (err) => { status.textContent = "The font could not be loaded: " + err; ready(); });
+      for (const h of heights) {
+        fetchFont(h).then((f) => { fonts[h] = f; zolt.repaint(); ready(); },
+                          (err) => { status.textContent = "The font could not be loaded: " + err; ready(); });
+      }
     }],
     postRun: [refreshDownloads],
   };

@@ -1,0 +1,176 @@
+// ZOLT's web page on an emulated phone (390 x 844, touch, device pixel ratio 3): played by
+// taps, long presses, the on-screen keys and the device's keyboard, and laid out to fit.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { serveSite, startBrowser, waitForScreen, screenRows, exitStatus } from "./harness.mjs";
+
+let site, chrome;
+before(async () => { site = await serveSite(); chrome = await startBrowser(); });
+after(async () => { await chrome?.close(); site?.close(); });
+
+const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+
+// A phone's page in a context of its own (empty storage), at the main menu.
+async function openPhone({ lines = 25 } = {}) {
+  const context = await chrome.browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.emulate({ viewport: PHONE,
+                       userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 Mobile Safari/537.36" });
+  page.on("pageerror", (e) => console.error("page error:", e));
+  if (lines === 43) await page.evaluateOnNewDocument(() => localStorage.setItem("zolt-lines", "43"));
+  await page.goto(site.url);
+  await waitForScreen(page, "5. Terminate");
+  return { page, context };
+}
+
+// The centre of a cell of the screen shown, in page coordinates.
+const cellPoint = (page, row, col) => page.evaluate((r, c) => {
+  const box = document.getElementById("screen").getBoundingClientRect();
+  const rows = window.zolt.shownLines > 25 ? 43 : 25;
+  return { x: box.left + ((c + 0.5) * box.width) / 80, y: box.top + ((r + 0.5) * box.height) / rows };
+}, row, col);
+
+async function tap(page, row, col) {
+  const p = await cellPoint(page, row, col);
+  await page.touchscreen.tap(p.x, p.y);
+}
+
+// A finger held on a cell until the screen shows text, then lifted.
+async function longPress(page, row, col, until) {
+  const p = await cellPoint(page, row, col);
+  await page.touchscreen.touchStart(p.x, p.y);
+  await waitForScreen(page, until);
+  await page.touchscreen.touchEnd();
+}
+
+const onScreenKey = (page, key) => page.tap(`#keys button[data-key="${key}"]`);
+const liveCells = async (page) => (await screenRows(page)).flatMap(
+  (r, row) => [...r].flatMap((ch, col) => (row > 0 && ch === "*" ? [[row, col]] : [])));
+
+test("on a phone: Create, cells drawn by taps, a long press to the play menu, a save by both keyboards, a run stopped by a long press", async () => {
+  const { page, context } = await openPhone();
+  // The screen spans the width, nothing scrolls sideways, the keys stand below the screen.
+  const layout = await page.evaluate(() => ({
+    screen: document.getElementById("screen").getBoundingClientRect().toJSON(),
+    keys: document.getElementById("keys").getBoundingClientRect().toJSON(),
+    scrollWidth: document.documentElement.scrollWidth, innerWidth,
+    touchAction: getComputedStyle(document.getElementById("screen")).touchAction }));
+  assert.equal(layout.innerWidth, 390);
+  assert.equal(layout.scrollWidth, 390);
+  assert.deepEqual([layout.screen.left, layout.screen.width], [0, 390]);
+  assert.equal(layout.screen.height, 390 / 1.6);
+  assert.ok(layout.keys.top >= layout.screen.bottom && layout.keys.bottom <= 844, JSON.stringify(layout));
+  assert.equal(layout.touchAction, "none");
+
+  await onScreenKey(page, "2");
+  await page.waitForFunction(() => window.zolt.screenText().every((r) => r.trim() === ""), { polling: 20 });
+  for (const col of [40, 41, 42]) await tap(page, 10, col);
+  await page.waitForFunction(() => window.zolt.screenText()[10].slice(40, 43) === "***", { polling: 20 });
+  // The long press is the right button alone: the cell under it stays as it was.
+  await longPress(page, 15, 20, "1. Play Game");
+  assert.deepEqual(await liveCells(page), [[10, 40], [10, 41], [10, 42]]);
+
+  // The save dialog's field: the device's keyboard comes up for it (the text field has the
+  // focus), and both keyboards type into it.
+  await onScreenKey(page, "2");
+  await waitForScreen(page, "filename:");
+  await page.waitForFunction(() => document.activeElement?.id === "line-field", { polling: 20 });
+  await page.keyboard.type("PHONX");
+  await waitForScreen(page, "filename: PHONX");
+  await onScreenKey(page, "Backspace");
+  await page.keyboard.type("E");
+  await waitForScreen(page, "filename: PHONE");
+  assert.equal(await page.$eval("#line-field", (f) => f.value), "PHONE");
+  await onScreenKey(page, "Enter");
+  await waitForScreen(page, "title:");
+  // An autocorrection replaces a whole word, a composition ends in one: the program gets
+  // the text as the field ends up with it.
+  await page.keyboard.type("Tset");
+  await waitForScreen(page, "title: Tset");
+  await page.$eval("#line-field", (f) => {
+    f.value = "Test";
+    f.dispatchEvent(new InputEvent("input", { inputType: "insertReplacementText", bubbles: true }));
+  });
+  await page.keyboard.sendCharacter(" tap");
+  await waitForScreen(page, "title: Test tap");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => window.Module.FS.readdir(".").includes("PHONE.ZOL"), { polling: 20 });
+  const saved = await page.evaluate(() => new TextDecoder().decode(window.Module.FS.readFile("PHONE.ZOL")));
+  assert.match(saved, /^C +Test tap\d+$/);
+  // Once the line input is over the field lets go of the focus (and so the keyboard).
+  await page.waitForFunction(() => document.activeElement?.id !== "line-field", { polling: 20 });
+  assert.equal(await page.$eval("#line-field", (f) => f.value), "");
+
+  await waitForScreen(page, "1. Play Game");
+  await onScreenKey(page, "1");
+  await waitForScreen(page, "Gen.");
+  await longPress(page, 20, 60, "Would you like to run ZOLT again?");
+  await onScreenKey(page, "n");
+  assert.equal(await exitStatus(page), 0);
+  await context.close();
+});
+
+test("on the 43-line page a 25-line screen fills the canvas in the 8 x 16 font, and taps map by its lines", async () => {
+  const { page, context } = await openPhone({ lines: 43 });
+  const box = () => page.$eval("#screen", (c) => c.getBoundingClientRect().toJSON());
+  const menuBox = await box();
+  assert.deepEqual(await page.$eval("#screen", (c) => [c.width, c.height]), [640, 344]);
+  await onScreenKey(page, "1");
+  await waitForScreen(page, "Games of Zolt");
+  await page.waitForFunction(() => document.getElementById("screen").height === 400, { polling: 20 });
+  assert.deepEqual(await box(), menuBox, "the displayed box keeps its size and shape");
+  // Every cell of the list is its 8 x 16 glyph, row by row: check the first row's title and
+  // a cell of the last row.
+  const mismatches = await page.evaluate(async () => {
+    const font = new Uint8Array(await (await fetch("font8x16.bin")).arrayBuffer());
+    const canvas = document.getElementById("screen");
+    const px = canvas.getContext("2d").getImageData(0, 0, 640, 400).data;
+    const rows = window.zolt.screenText();
+    let bad = 0, checked = 0;
+    for (const [r, text] of [[0, rows[0]], [24, rows[24]]]) {
+      for (let c = 0; c < 80; c++) {
+        // Code page 437 has ASCII's printable characters at their ASCII codes.
+        const code = text.charCodeAt(c);
+        if (code > 126 || code <= 32) continue;
+        checked++;
+        // The glyph's set bits are one colour and its clear bits another.
+        const colour = (x, y) => { const i = ((r * 16 + y) * 640 + c * 8 + x) * 4; return px[i] * 65536 + px[i + 1] * 256 + px[i + 2]; };
+        const on = new Set(), off = new Set();
+        for (let y = 0; y < 16; y++) for (let x = 0; x < 8; x++)
+          ((font[code * 16 + y] & (0x80 >> x)) ? on : off).add(colour(x, y));
+        if (on.size !== 1 || off.size !== 1 || [...on][0] === [...off][0]) bad++;
+      }
+    }
+    return { bad, checked };
+  });
+  assert.ok(mismatches.checked > 5, JSON.stringify(mismatches));
+  assert.equal(mismatches.bad, 0);
+  // A tap on a name of the list picks that name: the point is read in the list's 25 lines.
+  const rows = await screenRows(page);
+  const row = rows.findIndex((r) => /\bGLIDER\b/.test(r));
+  await tap(page, row, rows[row].search(/\bGLIDER\b/) + 2);
+  await page.waitForFunction(() => /Glider/i.test(window.zolt.screenText()[0]), { polling: 20 });
+  await page.waitForFunction(() => document.getElementById("screen").height === 344, { polling: 20 });
+  await context.close();
+});
+
+test("a finger slid during a run holds the left button: the pause shortens while it stays down", async () => {
+  const { page, context } = await openPhone();
+  await onScreenKey(page, "1");
+  await waitForScreen(page, "Games of Zolt");
+  const rows = await screenRows(page);
+  const row = rows.findIndex((r) => /\bGLIDER\b/.test(r));
+  await tap(page, row, rows[row].search(/\bGLIDER\b/) + 2);
+  await waitForScreen(page, "Gen.");
+  const generation = () => page.evaluate(() => Number(window.zolt.screenText()[0].match(/Gen\. *(\d+)/)[1]));
+  const p = await cellPoint(page, 20, 40);
+  await page.touchscreen.touchStart(p.x, p.y);
+  await page.touchscreen.touchMove(p.x + 30, p.y);
+  // At the run's first pause (10 ticks, 0.55 s) 40 generations would take 22 s; held, the
+  // pause is 0 after one generation.
+  const from = await generation();
+  await page.waitForFunction((g) => Number(window.zolt.screenText()[0].match(/Gen\. *(\d+)/)[1]) > g + 40,
+                             { polling: 20, timeout: 10000 }, from);
+  await page.touchscreen.touchEnd();
+  await context.close();
+});
