@@ -43,11 +43,20 @@ async function longPress(page, row, col, until) {
   await page.touchscreen.touchEnd();
 }
 
+// A tap on the first place the screen shows text (a menu line, the Y or N of a question).
+// at: the column within the text (its middle when not given).
+async function tapText(page, text, at = Math.floor(text.length / 2)) {
+  const rows = await screenRows(page);
+  const row = rows.findIndex((r) => r.includes(text));
+  assert.ok(row >= 0, text + " is not on the screen:\n" + rows.join("\n"));
+  await tap(page, row, rows[row].indexOf(text) + at);
+}
+
 const onScreenKey = (page, key) => page.tap(`#keys button[data-key="${key}"]`);
 const liveCells = async (page) => (await screenRows(page)).flatMap(
   (r, row) => [...r].flatMap((ch, col) => (row > 0 && ch === "*" ? [[row, col]] : [])));
 
-test("on a phone: Create, cells drawn by taps, a long press to the play menu, a save by both keyboards, a run stopped by a long press", async () => {
+test("on a phone, by taps alone: Create, cells drawn by taps, a long press to the play menu, a save by both keyboards, a run stopped by a long press", async () => {
   const { page, context } = await openPhone();
   // The screen spans the width, nothing scrolls sideways, the keys stand below the screen.
   const layout = await page.evaluate(() => ({
@@ -62,7 +71,7 @@ test("on a phone: Create, cells drawn by taps, a long press to the play menu, a 
   assert.ok(layout.keys.top >= layout.screen.bottom && layout.keys.bottom <= 844, JSON.stringify(layout));
   assert.equal(layout.touchAction, "none");
 
-  await onScreenKey(page, "2");
+  await tapText(page, "2. Create a New Game");
   await page.waitForFunction(() => window.zolt.screenText().every((r) => r.trim() === ""), { polling: 20 });
   for (const col of [40, 41, 42]) await tap(page, 10, col);
   await page.waitForFunction(() => window.zolt.screenText()[10].slice(40, 43) === "***", { polling: 20 });
@@ -72,7 +81,7 @@ test("on a phone: Create, cells drawn by taps, a long press to the play menu, a 
 
   // The save dialog's field: the device's keyboard comes up for it (the text field has the
   // focus), and both keyboards type into it.
-  await onScreenKey(page, "2");
+  await tapText(page, "2. Save Game");
   await waitForScreen(page, "filename:");
   await page.waitForFunction(() => document.activeElement?.id === "line-field", { polling: 20 });
   await page.keyboard.type("PHONX");
@@ -102,10 +111,10 @@ test("on a phone: Create, cells drawn by taps, a long press to the play menu, a 
   assert.equal(await page.$eval("#line-field", (f) => f.value), "");
 
   await waitForScreen(page, "1. Play Game");
-  await onScreenKey(page, "1");
+  await tapText(page, "1. Play Game");
   await waitForScreen(page, "Gen.");
   await longPress(page, 20, 60, "Would you like to run ZOLT again?");
-  await onScreenKey(page, "n");
+  await tapText(page, "Y/N", 2);
   assert.equal(await exitStatus(page), 0);
   await context.close();
 });
