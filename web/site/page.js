@@ -251,8 +251,8 @@
     resolve?.(said);
   };
   // Converts a file by the program's converter into the working directory; returns what
-  // the converter said.
-  async function importFile(name, bytes) {
+  // the converter said. select: the next pick starts on the pattern (a link's).
+  async function importFile(name, bytes, { select = false } = {}) {
     const id = ++lastImportId;
     // The converter knows the format by the ending; the name itself is only a suggestion.
     const dot = name.lastIndexOf(".");
@@ -260,7 +260,7 @@
     FS().writeFile(path, bytes);
     const said = await new Promise((resolve) => {
       importsInFlight.set(id, resolve);
-      push({ kind: INPUT_KIND.IMPORT, id, path, name });
+      push({ kind: INPUT_KIND.IMPORT, id, path, name, select });
     });
     FS().unlink(path);
     return said;
