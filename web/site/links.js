@@ -8,7 +8,7 @@
   const zolt = window.zolt;
   const status = document.getElementById("status");
   // The fragment's longest form, in characters: every pattern a screen holds takes less than
-  // half of it (a full 43-line screen of alternating cells is about 3,500), and links of this
+  // half of it (a full 43-line screen of alternating cells takes about 3,600), and links of this
   // length survive mail and chat, which cut far longer ones.
   const LINK_LIMIT = 8192;
   // Kept as they are in the fragment: what RLE is written in, and what a fragment may hold
