@@ -49,7 +49,8 @@ TEST(link_rle, a_file_that_is_no_pattern_says_why) {
   const link_rle link = pattern_rle("BAD.ZOL", fs);
   EXPECT_FALSE(link.ok);
   EXPECT_EQ(link.rle, "");
-  EXPECT_TRUE(link.message.starts_with("zolt-convert: BAD.ZOL:1: not a ZOLT pattern file")) << link.message;
+  EXPECT_TRUE(link.message.starts_with("zolt-convert: BAD.ZOL:1: not a ZOLT pattern file"))
+      << link.message;
   EXPECT_FALSE(pattern_rle("GONE.ZOL", fs).ok);
 }
 
