@@ -12,8 +12,9 @@ const CACHE = "zolt-" + BUILD;
 self.addEventListener("install", (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
-    // From the server, not from the browser's HTTP cache, which may hold the last build.
-    await cache.addAll(["./", ...FILES].map((f) => new Request(f, { cache: "reload" })));
+    // Checked with the server, since the browser's HTTP cache may hold the last build; a
+    // file the page has just loaded is then not sent again.
+    await cache.addAll(["./", ...FILES].map((f) => new Request(f, { cache: "no-cache" })));
     await self.skipWaiting();
   })());
 });
