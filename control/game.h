@@ -3,9 +3,11 @@
 // the program ends, however it ends. Each main keeps only its own device and files.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "console/device.h"
+#include "patterns/catalogue.h"
 #include "patterns/file_system.h"
 
 namespace zolt {
@@ -18,5 +20,10 @@ struct game_result {
 // Plays on dev with files until the user declines another run or the program ends from a
 // menu; returns the exit status and the message to repeat, the game's objects all gone.
 game_result play_game(device& dev, file_system& files);
+// The same, first handing share the catalogue the menus keep, for a main whose device sets
+// its next_pick between the program's waits (the web page, for a pattern opened from a
+// link). It is gone once play_game returns.
+game_result play_game(device& dev, file_system& files,
+                      const std::function<void(pattern_catalogue&)>& share);
 
 }  // namespace zolt

@@ -124,7 +124,7 @@ std::optional<std::optional<std::size_t>> take_key(console& con, const pattern_c
 // The highlight follows the pointer whenever the pointer moves to another name, and the keys
 // whenever one moves it: whichever moved last. A release of the left button confirms.
 std::optional<std::size_t> pick_with_mouse(console& con, const pattern_catalogue& cat,
-                                           std::size_t n) {
+                                           std::size_t n, std::size_t current) {
   const int rows = static_cast<int>(std::min<std::size_t>(n, BAND_ROWS - 1));
   con.mouse_call(MOUSE_SET_Y_RANGE, 0, FIRST_NAME_ROW * MOUSE_UNITS_PER_CELL,
                  static_cast<std::uint16_t>((FIRST_NAME_ROW + rows) * MOUSE_UNITS_PER_CELL));
@@ -135,8 +135,10 @@ std::optional<std::size_t> pick_with_mouse(console& con, const pattern_catalogue
   // Releases counted before the list appeared (clicks during a run, say) are not a pick.
   con.mouse_call(MOUSE_GET_RELEASES, 0);
 
-  std::size_t current = 0;
-  long pointed = -1;  // the name under the pointer when last looked at; -1 for none yet
+  // The name under the pointer when last looked at; -1 for none yet. The ranges have put the
+  // pointer on the first name: a pick that starts on another keeps its highlight there until
+  // the pointer moves to a name.
+  long pointed = current == 0 ? -1 : 0;
   while (true) {
     const mouse_regs state = con.mouse_call(MOUSE_GET_STATE);
     const int band = band_of_column(state.cx / MOUSE_UNITS_PER_CELL);
@@ -160,9 +162,8 @@ std::optional<std::size_t> pick_with_mouse(console& con, const pattern_catalogue
 }
 
 // Without a mouse, the keys alone.
-std::optional<std::size_t> pick_with_keys(console& con, const pattern_catalogue& cat,
-                                          std::size_t n) {
-  std::size_t current = 0;
+std::optional<std::size_t> pick_with_keys(console& con, const pattern_catalogue& cat, std::size_t n,
+                                          std::size_t current) {
   while (true) {
     if (const auto picked = take_key(con, cat, current, n)) return *picked;
   }
@@ -194,11 +195,18 @@ void draw_list_entry(console& con, std::size_t index, std::string_view name, std
         i < base.size() ? static_cast<std::uint8_t>(base[i]) : ' ', attr);
 }
 
-std::optional<std::string> pick_pattern(console& con, const pattern_catalogue& cat,
-                                        std::size_t count) {
+std::optional<std::string> pick_pattern(console& con, pattern_catalogue& cat, std::size_t count) {
   const std::size_t n = std::min({count, cat.pattern_list.size(), LIST_CAPACITY});
-  const std::optional<std::size_t> picked =
-      con.has_mouse_driver() ? pick_with_mouse(con, cat, n) : pick_with_keys(con, cat, n);
+  // The list was drawn with its first name highlighted.
+  std::size_t start = 0;
+  const auto shown = cat.pattern_list.begin() + static_cast<std::ptrdiff_t>(n);
+  if (const auto named = std::find(cat.pattern_list.begin(), shown, cat.next_pick);
+      !cat.next_pick.empty() && named != shown)
+    move_highlight(con, cat, start, static_cast<std::size_t>(named - cat.pattern_list.begin()));
+  cat.next_pick.clear();
+  const std::optional<std::size_t> picked = con.has_mouse_driver()
+                                                ? pick_with_mouse(con, cat, n, start)
+                                                : pick_with_keys(con, cat, n, start);
   if (!picked) return std::nullopt;
   return n == 0 ? std::string() : cat.pattern_list[*picked];
 }

@@ -35,10 +35,10 @@ void draw_pattern_list(console& con, const pattern_catalogue& cat);
 void draw_list_entry(console& con, std::size_t index, std::string_view name, std::uint8_t attr);
 
 // Lets the user choose among the first min(count, 126) names of the list, starting on the
-// first, with the mouse where there is one and with the keys in any case; returns the name
-// highlighted when the choice was confirmed (an empty name when there is none), or nullopt
-// when the user went back with Esc.
-std::optional<std::string> pick_pattern(console& con, const pattern_catalogue& cat,
-                                        std::size_t count);
+// first (or on cat.next_pick when it is among them, which the pick then clears), with the
+// mouse where there is one and with the keys in any case; returns the name highlighted when
+// the choice was confirmed (an empty name when there is none), or nullopt when the user went
+// back with Esc.
+std::optional<std::string> pick_pattern(console& con, pattern_catalogue& cat, std::size_t count);
 
 }  // namespace zolt

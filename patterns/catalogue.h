@@ -21,6 +21,9 @@ struct pattern_catalogue {
   bool list_stale = true;
   // The file system's changes() at the last scan; none before the first.
   std::optional<std::size_t> scanned_at = std::nullopt;
+  // The name the next pick starts on instead of the first, when the list shows it; the pick
+  // clears it. The web page sets it for a pattern opened from a link.
+  std::string next_pick{};
 };
 
 // True for a pattern file's name: one that ends in ".zol", in any letter case.

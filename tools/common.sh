@@ -7,8 +7,9 @@ ZOLT_BUILD_DIR=${ZOLT_BUILD_DIR:-$ZOLT_ROOT/build}
 # What building the programs needs; zlib1g-dev lets zolt-convert read gzip-compressed
 # patterns. Every caller of zolt_install_missing gets these.
 ZOLT_PACKAGES=(build-essential cmake ninja-build pkg-config libncurses-dev zlib1g-dev)
-# The web page: emscripten builds it, console-setup-linux has the VGA fonts it shows.
-ZOLT_WEB_PACKAGES=(emscripten console-setup-linux)
+# The web page: emscripten builds it, console-setup-linux has the VGA fonts it shows, and
+# librsvg2-bin's rsvg-convert makes the installed app's icons.
+ZOLT_WEB_PACKAGES=(emscripten console-setup-linux librsvg2-bin)
 # The check of the Debian package: the tools that build it, lintian, autopkgtest, and the
 # validators of the desktop entry and the AppStream metadata.
 ZOLT_DEBIAN_PACKAGES=(dpkg-dev debhelper devscripts lintian autopkgtest desktop-file-utils appstream)

@@ -13,6 +13,7 @@
 #include "patterns/catalogue.h"
 #include "patterns/file_system.h"
 #include "web/import.h"
+#include "web/link.h"
 #include "web/web_device.h"
 #include "web/web_files.h"
 
@@ -25,6 +26,8 @@ constexpr const char* LIBRARY_ROOT = "/library";
 EM_JS(int, js_tall_display, (), { return Module.zolt.tallDisplay ? 1 : 0; });
 EM_JS(void, js_ended, (int status, const char* message),
       { Module.zolt.ended(status, UTF8ToString(message)); });
+EM_JS(void, js_link_rle, (int ok, const char* text),
+      { Module.zolt.linkRle = {ok : ok != 0, text : UTF8ToString(text)}; });
 
 // The browser's storage, in storage.js; each call waits for IndexedDB, the program's stack
 // set aside meanwhile.
@@ -81,6 +84,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE int zolt_is_listed_pattern(const char* name) {
   return zolt::is_listed_pattern(name) ? 1 : 0;
 }
 
+// For links.js: the RLE of a pattern file of the working directory, by the converter, or why
+// there is none; handed to the page as Module.zolt.linkRle before this returns.
+extern "C" EMSCRIPTEN_KEEPALIVE void zolt_pattern_rle(const char* name) {
+  zolt::posix_file_system disk;
+  const zolt::web::link_rle r = zolt::web::pattern_rle(name, disk);
+  js_link_rle(r.ok ? 1 : 0, r.ok ? r.rle.c_str() : r.message.c_str());
+}
+
 int main() {
   const bool tall = js_tall_display() != 0;
   const int lines = tall ? 43 : 25;
@@ -95,11 +106,18 @@ int main() {
   zolt::posix_file_system memory;
   browser_storage storage;
   zolt::web::persisting_file_system files(memory, storage);
-  zolt::web::web_device dev(tall, [&](const std::string& path, const std::string& original) {
-    const zolt::web::import_result r = zolt::web::import_pattern(path, original, lines, files);
-    return r.ok ? "Imported as " + r.saved_as + ".\n" + r.message : r.message;
-  });
-  const zolt::game_result r = zolt::play_game(dev, files);
+  // The menus' catalogue, while the game plays: a link's pattern is where the next pick starts.
+  zolt::pattern_catalogue* catalogue = nullptr;
+  zolt::web::web_device dev(
+      tall, [&](const std::string& path, const std::string& original, bool select) {
+        const zolt::web::import_result r = zolt::web::import_pattern(path, original, lines, files);
+        if (r.ok && select && catalogue) catalogue->next_pick = r.saved_as;
+        return r.ok ? "Imported as " + r.saved_as + ".
+" + r.message : r.message;
+      });
+  const zolt::game_result r =
+      zolt::play_game(dev, files, [&](zolt::pattern_catalogue& cat) { catalogue = &cat; });
+  catalogue = nullptr;
   js_ended(r.status, r.message.c_str());
   return r.status;
 }

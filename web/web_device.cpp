@@ -23,7 +23,8 @@ enum class page_input : int { none = 0, key = 1, mouse = 2, import_file = 3 };
 
 // The page's next input into out, and its kind: a key (the key's name in name, out[0] Ctrl,
 // out[1] Alt), a mouse report (out[0] column, out[1] row, out[2] buttons), a file to import
-// (its id in out[0], its path and its original name in name, on two lines), or none.
+// (its id in out[0], 1 in out[1] when it is to be selected, its path and its original name
+// in name, on two lines), or none.
 // The bodies below are JavaScript, which clang-format would break.
 // clang-format off
 EM_JS(int, js_next_input, (int* out, char* name, int name_size), {
@@ -32,6 +33,7 @@ EM_JS(int, js_next_input, (int* out, char* name, int name_size), {
   if (!e) return kind.NONE;
   if (e.kind == kind.IMPORT) {
     HEAP32[(out >> 2)] = e.id;
+    HEAP32[(out >> 2) + 1] = e.select ? 1 : 0;
     stringToUTF8(e.path + "\n" + e.name, name, name_size);
   } else if (e.kind == kind.KEY) {
     stringToUTF8(e.key, name, name_size);
@@ -115,7 +117,9 @@ void web_device::take_arrived() {
     if (kind == page_input::import_file) {
       const std::string request(name);
       const std::size_t nl = request.find('\n');
-      js_imported(values[0], on_import_(request.substr(0, nl), request.substr(nl + 1)).c_str());
+      js_imported(
+          values[0],
+          on_import_(request.substr(0, nl), request.substr(nl + 1), values[1] != 0).c_str());
     } else if (kind == page_input::key) {
       if (auto k = browser_key(name, values[0] != 0, values[1] != 0)) arrived_.push_back(*k);
     } else if (kind == page_input::mouse) {

@@ -23,9 +23,9 @@ class web_device : public device {
  public:
   // Converts a file the user chose (at path, named original on the user's disk) into the
   // working directory; returns what the conversion said, which the page gets back under the
-  // import's own id.
+  // import's own id. select: the pattern came from a link, and the next pick starts on it.
   using import_handler =
-      std::function<std::string(const std::string& path, const std::string& original)>;
+      std::function<std::string(const std::string& path, const std::string& original, bool select)>;
   // tall: the page shows 43 lines; otherwise 25. Imports are done between the program's
   // waits, when its stack is its own again.
   web_device(bool tall, import_handler on_import);

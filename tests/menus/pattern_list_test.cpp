@@ -218,5 +218,46 @@ TEST(picker, without_a_mouse_the_arrow_keys_move_the_highlight) {
   EXPECT_EQ(r.view().at(5, 3).attr, LIST_HIGHLIGHT_ATTR);
 }
 
+TEST(picker, starts_on_the_name_set_for_the_next_pick_and_clears_it) {
+  struct start_case {
+    std::string_view name;
+    int count;
+    std::string next_pick;
+    bool mouse;
+    std::string picked;
+  };
+  const start_case cases[] = {
+      {"a name in the third band", 60, "P045.ZOL", false, "P045.ZOL"},
+      {"the same with the mouse", 60, "P045.ZOL", true, "P045.ZOL"},
+      {"a name not on the list", 60, "GONE.ZOL", true, "P000.ZOL"},
+      {"the 127th name, counted but not shown", 127, "P126.ZOL", false, "P000.ZOL"},
+  };
+  for (const start_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list_rig r(numbered_names(c.count), {.tall_display = true, .mouse = c.mouse});
+    r.cat.next_pick = c.next_pick;
+    r.dev.key('\r');
+    EXPECT_EQ(r.pick(), c.picked);
+    EXPECT_EQ(r.cat.next_pick, "");
+    const bool moved = c.picked != "P000.ZOL";
+    EXPECT_EQ(r.view().at(4, 3).attr, moved ? LIST_NAME_ATTR : LIST_HIGHLIGHT_ATTR);
+    // P045.ZOL: band 2, row 3.
+    EXPECT_EQ(r.view().at(7, 27).attr, moved ? LIST_HIGHLIGHT_ATTR : LIST_NAME_ATTR);
+  }
+  // The keys move on from where it started; the pick after starts on the first again.
+  list_rig r(numbered_names(60), {.tall_display = true, .mouse = false});
+  r.cat.next_pick = "P045.ZOL";
+  r.dev.special_key(SCAN_DOWN).key('\r');
+  EXPECT_EQ(r.pick(), "P046.ZOL");
+  r.dev.key('\r');
+  EXPECT_EQ(r.pick(), "P000.ZOL");
+  // With the mouse, the pointer takes the highlight once it moves to a name.
+  list_rig m(numbered_names(60));
+  m.cat.next_pick = "P045.ZOL";
+  m.mouse(5, 6);
+  m.click(5, 6);
+  EXPECT_EQ(m.pick(), "P002.ZOL");
+}
+
 }  // namespace
 }  // namespace zolt

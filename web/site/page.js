@@ -287,8 +287,8 @@
     importsInFlight.clear();
   }
   // Converts a file by the program's converter into the working directory; returns what
-  // the converter said.
-  async function importFile(name, bytes) {
+  // the converter said. select: the next pick starts on the pattern (a link's).
+  async function importFile(name, bytes, { select = false } = {}) {
     if (zolt.exit) return AFTER_END;
     const id = ++lastImportId;
     // The converter knows the format by the ending; the name itself is only a suggestion.
@@ -297,7 +297,7 @@
     FS().writeFile(path, bytes);
     const said = await new Promise((resolve) => {
       importsInFlight.set(id, resolve);
-      push({ kind: INPUT_KIND.IMPORT, id, path, name });
+      push({ kind: INPUT_KIND.IMPORT, id, path, name, select });
     });
     FS().unlink(path);
     return said;

@@ -1,0 +1,157 @@
+// Links that carry a pattern, and the page kept for offline use. "Copy link" puts a saved
+// pattern's RLE, made by the program's converter, in a link's fragment; opening such a link
+// imports it through the converter, as a file is imported, and shows it selected on the list
+// screen. The service worker (sw.js) keeps the site, so that it loads with the network off.
+"use strict";
+
+(() => {
+  const zolt = window.zolt;
+  const status = document.getElementById("status");
+  // The fragment's longest form, in characters: every pattern a screen holds takes less than
+  // half of it (a full 43-line screen of alternating cells takes about 3,600), and links of this
+  // length survive mail and chat, which cut far longer ones.
+  const LINK_LIMIT = 8192;
+  // Kept as they are in the fragment: what RLE is written in, and what a fragment may hold
+  // without percent-encoding. A blank becomes "+"; the rest (line ends, "#", "&", "+", "%")
+  // is percent-encoded.
+  const KEPT = /^[A-Za-z0-9$!,./:;=\-_~*'()@?]$/;
+
+  const encode = (text) =>
+    Array.from(text, (c) => (KEPT.test(c) ? c : c === " " ? "+" : encodeURIComponent(c))).join("");
+  // Throws URIError for a broken percent-encoding.
+  const decode = (value) => decodeURIComponent(value.replace(/\+/g, " "));
+
+  // The fields of "#name=GLIDER&rle=..." as written; none unless it holds a pattern.
+  function linkFields(hash) {
+    const fields = new Map();
+    for (const part of hash.replace(/^#/, "").split("&")) {
+      const eq = part.indexOf("=");
+      if (eq > 0) fields.set(part.slice(0, eq), part.slice(eq + 1));
+    }
+    return fields.has("rle") ? fields : null;
+  }
+
+  // The link of a saved pattern file, or throws with why there is none.
+  function makeLink(name) {
+    const M = window.Module;
+    const top = M.stackSave();
+    try {
+      // Synchronous: the program's converter hands back zolt.linkRle before it returns.
+      M._zolt_pattern_rle(M.allocateUTF8OnStack(name));
+    } finally {
+      M.stackRestore(top);
+    }
+    const made = zolt.linkRle;
+    zolt.linkRle = null;
+    if (!made.ok) throw new Error(made.text.trim());
+    const fragment = "name=" + encode(name.replace(/\.zol$/i, "")) + "&rle=" +
+                     encode(made.text.replace(/\n$/, ""));
+    if (fragment.length > LINK_LIMIT) {
+      throw new Error("its link would be " + fragment.length + " characters long; a link holds " +
+                      LINK_LIMIT + " at most");
+    }
+    return location.href.replace(/#.*$/, "") + "#" + fragment;
+  }
+
+  const copy = document.createElement("button");
+  copy.id = "copy-link";
+  copy.textContent = "Copy link";
+  copy.title = "Copy a link that carries the chosen saved pattern";
+  document.getElementById("download").after(copy);
+  copy.addEventListener("click", async () => {
+    const name = document.getElementById("saved").value;
+    if (!name) return;
+    let link;
+    try {
+      link = makeLink(name);
+    } catch (err) {
+      status.textContent = "No link for " + name + ": " + err.message;
+      return;
+    }
+    zolt.lastLink = link;
+    try {
+      await navigator.clipboard.writeText(link);
+      status.textContent = "Copied a link to " + name + ":\n" + link;
+    } catch {
+      status.textContent = "A link to " + name + " (copy it from here):\n" + link;
+    }
+  });
+
+  const mainMenuShows = () => zolt.screenText().some((row) => row.includes("1. Load a Game From Disk"));
+  // Resolves once the program shows its main menu, has ended, or has had its start.
+  function programStarted() {
+    const since = performance.now();
+    return new Promise((resolve) => {
+      const look = () => {
+        if (zolt.exit || mainMenuShows() || (zolt.frames > 0 && performance.now() - since > 5000)) {
+          resolve();
+        } else {
+          setTimeout(look, 20);
+        }
+      };
+      look();
+    });
+  }
+
+  // Imports the pattern of the page's link, if it has one. Every check is the converter's, as
+  // for a file; the page's own are the link's length and its encoding. A link taken is cleared
+  // from the address, so that a reload does not import it again; one refused stays.
+  let opening = false;
+  async function openLink() {
+    const fields = linkFields(location.hash);
+    if (!fields || opening) return;
+    opening = true;
+    try {
+      const fragment = location.hash.length - 1;
+      if (fragment > LINK_LIMIT) {
+        status.textContent = "This link's pattern was not imported: the link is " + fragment +
+                             " characters long, and a link holds " + LINK_LIMIT + " at most.";
+        return;
+      }
+      let rle, name;
+      try {
+        rle = decode(fields.get("rle"));
+        name = decode(fields.get("name") ?? "") || "link";
+      } catch {
+        status.textContent = "This link's pattern was not imported: the link is damaged (a broken " +
+                             "%-escape); it may have been cut or changed on the way.";
+        return;
+      }
+      await programStarted();
+      if (zolt.exit) {
+        status.textContent = "This link's pattern is imported once ZOLT has started again.";
+        return;
+      }
+      const said = await zolt.importFile(name + ".rle", new TextEncoder().encode(rle + "\n"),
+                                         { select: true });
+      const imported = /^Imported as (.+?)\.\n/.exec(said);
+      if (!imported) {
+        status.textContent = "This link's pattern was not imported:\n" + said;
+        return;
+      }
+      history.replaceState(null, "", location.href.replace(/#.*$/, ""));
+      document.getElementById("saved").dispatchEvent(new Event("focus"));
+      if (mainMenuShows()) {
+        // Load a Game From Disk: the list comes with the pattern selected.
+        zolt.send({ kind: zolt.INPUT_KIND.KEY, key: "1", ctrl: false, alt: false });
+        status.textContent = "From the link: " + said.trim() + "\nEnter runs it.";
+      } else {
+        status.textContent = "From the link: " + said.trim() +
+                             "\nThe next list (main menu, 1 or 3) starts on it.";
+      }
+    } finally {
+      opening = false;
+    }
+  }
+  openLink();
+  window.addEventListener("hashchange", openLink);
+
+  // The service worker keeps the site once the page has loaded, so as not to slow its start.
+  if ("serviceWorker" in navigator) {
+    window.addEventListener("load", () => {
+      navigator.serviceWorker.register("sw.js").catch((err) => {
+        console.warn("ZOLT will not work offline: " + err);
+      });
+    });
+  }
+})();
