@@ -26,6 +26,8 @@ constexpr const char* LIBRARY_ROOT = "/library";
 EM_JS(int, js_tall_display, (), { return Module.zolt.tallDisplay ? 1 : 0; });
 EM_JS(void, js_ended, (int status, const char* message),
       { Module.zolt.ended(status, UTF8ToString(message)); });
+// The working directory is ready: the page lists its patterns for download.
+EM_JS(void, js_folder_ready, (), { Module.zolt.folderReady(); });
 EM_JS(void, js_link_rle, (int ok, const char* text),
       { Module.zolt.linkRle = {ok : ok != 0, text : UTF8ToString(text)}; });
 
@@ -101,6 +103,7 @@ int main() {
     js_ended(1, error.c_str());
     return 1;
   }
+  js_folder_ready();
   // One file system for the game and the imports: the pattern list is scanned again once
   // its count of changes has moved, whichever of the two made the file.
   zolt::posix_file_system memory;
@@ -112,8 +115,7 @@ int main() {
       tall, [&](const std::string& path, const std::string& original, bool select) {
         const zolt::web::import_result r = zolt::web::import_pattern(path, original, lines, files);
         if (r.ok && select && catalogue) catalogue->next_pick = r.saved_as;
-        return r.ok ? "Imported as " + r.saved_as + ".
-" + r.message : r.message;
+        return r.ok ? "Imported as " + r.saved_as + ".\n" + r.message : r.message;
       });
   const zolt::game_result r =
       zolt::play_game(dev, files, [&](zolt::pattern_catalogue& cat) { catalogue = &cat; });

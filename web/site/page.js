@@ -317,8 +317,12 @@
     }
     try { return FS().isFile(FS().stat(name).mode); } catch { return false; }
   };
+  // The program has stored the library and entered its folder before the first list (the
+  // storage's waits let the run go on before then).
+  let folderReady = false;
+  zolt.folderReady = () => { folderReady = true; refreshDownloads(); };
   function refreshDownloads() {
-    if (!Module.calledRun) return;  // postRun gives the first list
+    if (!folderReady) return;
     const names = FS().readdir(".").filter(isListedPattern).sort();
     downloads.replaceChildren(...names.map((n) => new Option(n, n)));
   }
@@ -378,7 +382,6 @@
                           (err) => { status.textContent = "The font could not be loaded: " + err; ready(); });
       }
     }],
-    postRun: [refreshDownloads],
   };
   const script = document.createElement("script");
   script.src = "zolt.js";
