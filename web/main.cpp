@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "control/command_line.h"
 #include "control/game.h"
 #include "patterns/catalogue.h"
 #include "patterns/file_system.h"
@@ -26,6 +27,8 @@ constexpr const char* SEEDED_MARK = ".seeded";
 
 EM_JS(int, js_tall_display, (), { return Module.zolt.tallDisplay ? 1 : 0; });
 EM_JS(void, js_persist, (), { Module.zolt.persist(); });
+// The keys of every screen, as zolt --help lists them, for the page's help.
+EM_JS(void, js_set_keys_help, (const char* text), { Module.zolt.keysHelp = UTF8ToString(text); });
 EM_JS(void, js_ended, (int status, const char* message),
       { Module.zolt.ended(status, UTF8ToString(message)); });
 
@@ -59,6 +62,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int zolt_is_listed_pattern(const char* name) {
 }
 
 int main() {
+  js_set_keys_help(zolt::keys_text().c_str());
   const bool tall = js_tall_display() != 0;
   const int lines = tall ? 43 : 25;
   std::string error;
