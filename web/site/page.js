@@ -349,5 +349,7 @@
   };
   const script = document.createElement("script");
   script.src = "zolt.js";
-  document.body.appendChild(script);
+  // The program, its data and the font are most of what the page fetches: they load once the
+  // page has painted, so that it shows at once on a slow network.
+  requestAnimationFrame(() => setTimeout(() => document.body.appendChild(script)));
 })();
