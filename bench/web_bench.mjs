@@ -1,9 +1,15 @@
 // Figures of ZOLT's web page in Debian's headless Chromium, served locally: page load to the
 // complete main menu, the bytes a browser transfers (gzip-compressed, as a server sends
-// them), idle CPU at the main menu and in the editor, and generations per second at pause 0
-// (the Gosper gun from the library), and the heap after large imports. Run by bench/run after tools/web; uses the browser
-// tests' harness and their pinned puppeteer-core.
+// them), key response (the first key of every screen too), idle CPU at the main menu and in
+// the editor, and generations per second at pause 0 (the Gosper gun from the library), the
+// heap after large imports, axe-core's violations, and Lighthouse's scores with its mobile
+// and its desktop settings on the site served as tools/web says. Run by bench/run after
+// tools/web; uses the browser tests' harness, their pinned puppeteer-core and axe-core, and
+// the pinned Lighthouse of bench/web.
+import { spawn } from "node:child_process";
 import { readdirSync, readFileSync, statSync } from "node:fs";
+import { createRequire } from "node:module";
+import { createServer } from "node:net";
 import path from "node:path";
 import { gzipSync } from "node:zlib";
 import { SITE, serveSite, startBrowser, openGame, waitForScreen, pickByKeys } from "../tests/web/harness.mjs";
@@ -28,6 +34,93 @@ row("transferred size, gzip", `${(packed / 1024).toFixed(0)} KiB (${(raw / 1024)
 
 const site = await serveSite();
 const chrome = await startBrowser();
+
+// Key response: from a key's keydown in the page to the first frame painted after the
+// program showed its answer (the screen's cells or cursor changed, or, during a run, the text
+// expected appeared). The first key of every screen counts, each on a page of its own.
+async function armKeyTimer(page) {
+  await page.evaluate(() => {
+    const z = window.zolt;
+    const state = () => z.screenText().join("\n") + z.screenAttrs().join() + JSON.stringify(z.cursor());
+    const timer = { start: 0, end: 0, before: "", expect: null };
+    window.__keyTimer = timer;
+    window.addEventListener("keydown", (e) => {
+      if (timer.start && !timer.end) return;  // the answer of the key before is still due
+      timer.start = e.timeStamp;
+      timer.end = 0;
+      timer.before = state();
+    }, true);
+    const show = z.show;
+    z.show = (...args) => {
+      show(...args);
+      if (!timer.start || timer.end) return;
+      const answered = timer.expect ? z.screenText().join("\n").includes(timer.expect) : state() !== timer.before;
+      if (answered) { timer.end = -1; requestAnimationFrame(() => { timer.end = performance.now(); }); }
+    };
+  });
+}
+
+// Presses key and gives the milliseconds until the page showed the answer.
+async function timedKey(page, key, expect = null) {
+  await page.evaluate((x) => { Object.assign(window.__keyTimer, { start: 0, end: 0, expect: x }); }, expect);
+  await page.keyboard.press(key);
+  try {
+    await page.waitForFunction(() => window.__keyTimer.end > 0, { polling: 5, timeout: 10000 });
+  } catch (e) {
+    const rows = await page.evaluate(() => window.zolt.screenText());
+    throw new Error(`no answer to ${key} (${expect ?? "any change"}) on:\n${rows.join("\n")}`, { cause: e });
+  }
+  return page.evaluate(() => window.__keyTimer.end - window.__keyTimer.start);
+}
+
+// One road through every screen, its first key on each marked.
+const ROAD = [
+  ["main menu", "1", "Games of Zolt"], ["list screen", "ArrowDown"],
+  ...Array(8).fill([null, "ArrowDown"]), ...Array(8).fill([null, "ArrowUp"]),
+  [null, "Escape", "5. Terminate"], ["main menu again", "4"],
+  ...Array(6).fill(["instruction page", "x"]),
+  ["main menu again", "2"], ["editor", "ArrowRight"],
+  ...[" ", "ArrowRight", " ", "ArrowRight", " ", "ArrowDown", "ArrowUp"].map((k) => [null, k]),
+  [null, "Enter", "1. Play Game"], ["play menu", "2", "filename:"], ["save dialog", "A"],
+  [null, "second letter"], [null, "Enter", "title:"], [null, "t"], [null, "Enter"],
+  [null, "1", "Gen."], ["run", "x", "run ZOLT again"], ["run-again question", "y", "5. Terminate"],
+];
+// A run looks at the keys once a generation, after its pause: at the starting pause of 10
+// ticks (549 ms) a key answers when the pause is over. Odd trials stop the run there, a
+// figure of its own; even trials first take the pause to 0 with '<' and stop it then.
+const PAUSE_10_MS = (10 * 65536 * 1000) / 1193182;
+const pausedStops = [];
+const keyTimes = [], firstTimes = new Map();
+for (let trial = 0; trial < 5; trial++) {
+  const page = await openGame(chrome.browser, site.url);
+  await armKeyTimer(page);
+  for (const [first, key, expect] of ROAD) {
+    // An instruction page's key is the first of the next page; the last one leads back to the menu.
+    if (first === "instruction page" && (await page.evaluate(() => window.zolt.screenText().join("").includes("5. Terminate")))) continue;
+    if (first === "run" && trial % 2 === 1) {
+      pausedStops.push(await timedKey(page, key, expect));
+      continue;
+    }
+    if (first === "run") {
+      await page.keyboard.press("<");
+      await page.waitForFunction(() => Number(window.zolt.screenText()[0].match(/Gen\. *(\d+)/)?.[1] ?? 0) > 50,
+                                 { polling: 20 });
+    }
+    // A name of its own for every trial's save: the saves of the trials before stay in storage.
+    const ms = await timedKey(page, key === "second letter" ? "BCDEFGHIJ"[trial] : key, expect);
+    keyTimes.push(ms);
+    if (first) firstTimes.set(first, Math.max(firstTimes.get(first) ?? 0, ms));
+  }
+  await page.close();
+}
+const p99 = [...keyTimes].sort((a, b) => a - b)[Math.ceil(keyTimes.length * 0.99) - 1];
+row("key response p99", `${p99.toFixed(0)} ms of ${keyTimes.length} keys`, "< 50 ms", p99 < 50);
+const slowestFirst = Math.max(...firstTimes.values());
+row("first key of every screen, slowest", `${slowestFirst.toFixed(0)} ms`, "< 50 ms", slowestFirst < 50);
+const pausedStop = Math.max(...pausedStops);
+row("stop key at pause 10, slowest", `${pausedStop.toFixed(0)} ms`, `< ${(PAUSE_10_MS + 50).toFixed(0)} ms (the pause + 50)`,
+    pausedStop < PAUSE_10_MS + 50);
+for (const [screen, ms] of firstTimes) row(`  first key: ${screen}`, `max ${ms.toFixed(0)} ms`, "", true);
 
 // Load to the complete main menu: the menu's last row drawn, from navigation start.
 const loads = [];
@@ -135,9 +228,55 @@ await imports.close();
   await phone.close();
 }
 
+// axe-core on the main menu page, and with the help open.
+const axeSource = readFileSync(createRequire(path.join(process.cwd(), "package.json")).resolve("axe-core/axe.min.js"), "utf8");
+const audited = await openGame(chrome.browser, site.url);
+const violations = async () => {
+  await audited.addScriptTag({ content: axeSource });
+  return audited.evaluate(async () => (await window.axe.run(document)).violations.map((v) => v.id));
+};
+const axeFound = [...(await violations())];
+await audited.click("#help-open");
+axeFound.push(...(await violations()).map((id) => "help open: " + id));
+row("axe-core violations (menu, help open)", axeFound.length ? axeFound.join(", ") : "none", "none",
+    axeFound.length === 0);
+await audited.close();
+
 await chrome.close();
 site.close();
 
+// Lighthouse on the site as tools/web serves it (python3 -m http.server, which does not
+// compress), with its mobile and its desktop settings.
+const freePort = () => new Promise((resolve) => {
+  const probe = createServer().listen(0, "127.0.0.1", () => { const { port } = probe.address(); probe.close(() => resolve(port)); });
+});
+let lighthouse = null;
+try {
+  lighthouse = await import("./web/lighthouse.mjs");
+} catch (e) {
+  row("Lighthouse", "not installed: npm ci in bench/web", "100 in each", false);
+}
+if (lighthouse) {
+  const port = await freePort();
+  const server = spawn("python3", ["-m", "http.server", String(port), "--bind", "127.0.0.1"], { cwd: SITE, stdio: "ignore" });
+  try {
+    const url = `http://127.0.0.1:${port}/`;
+    for (let i = 0; i < 100; i++) {
+      try { if ((await fetch(url)).ok) break; } catch { await sleep(50); }
+    }
+    const results = await lighthouse.lighthouseScores(url);
+    for (const [settings, { scores, failing }] of Object.entries(results)) {
+      const all = Object.values(scores).every((x) => x === 100);
+      row(`Lighthouse 12.2.3, ${settings}`, lighthouse.CATEGORIES.map((c) => scores[c]).join(" / "),
+          "100 / 100 / 100 / 100", all);
+      for (const f of failing) console.log(`Lighthouse ${settings}: ${f}`);
+    }
+  } finally {
+    server.kill();
+  }
+}
+
+console.log("(Lighthouse: performance / accessibility / best practices / SEO)");
 console.log("figure".padEnd(38) + "measured".padEnd(30) + "goal".padEnd(30) + "result");
 for (const r of rows) console.log(r[0].padEnd(38) + r[1].padEnd(30) + r[2].padEnd(30) + r[3]);
 process.exitCode = rows.every((r) => r[3] === "PASS") ? 0 : 1;

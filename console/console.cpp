@@ -223,9 +223,10 @@ void console::mouse_call(mouse_regs& regs) {
     const bool fresh = take_input() || !mouse_reports_.empty();
     if (fresh) {
       idle_polls_ = 0;
-    } else if (++idle_polls_ >= IDLE_POLLS) {
-      wait_for_input(dev_.now() + dev_.idle_poll_wait());
-      if (!mouse_reports_.empty()) idle_polls_ = 0;
+    } else if (++idle_polls_ >= IDLE_POLLS && wait_for_input(dev_.now() + dev_.idle_poll_wait())) {
+      // What the wait took in starts a new run of polls, a key as much as a report: the
+      // loop's next look at the keys must come before another poll waits.
+      idle_polls_ = 0;
     }
     present_now_and_then();
   } else {
@@ -329,12 +330,13 @@ bool console::take_input(key_intake how) {
   return pull(nanos{0}, how);
 }
 
-void console::wait_for_input(nanos deadline, key_intake how) {
+bool console::wait_for_input(nanos deadline, key_intake how) {
   present();
   while (true) {
     // Input held back in the queue is due when its moment is over: the wait ends then.
     const nanos until = queue_.empty() ? deadline : std::min(deadline, queue_.held_until());
-    if (pull(until, how) || dev_.now() >= deadline) return;
+    if (pull(until, how)) return true;
+    if (dev_.now() >= deadline) return false;
   }
 }
 

@@ -163,8 +163,9 @@ class console {
   void changed() { dirty_ = true; }
   // Takes what the device has without waiting; returns true when anything was taken in.
   bool take_input(key_intake how = {});
-  // Waits for input until deadline, showing the screen first; returns once some is taken in.
-  void wait_for_input(nanos deadline, key_intake how = {});
+  // Waits for input until deadline, showing the screen first; returns once some is taken in
+  // (true) or at the deadline (false).
+  bool wait_for_input(nanos deadline, key_intake how = {});
   // Moves what the device has, waiting until deadline at most, into the queue, and takes in
   // what the queue lets go; true when anything was taken in.
   bool pull(nanos deadline, key_intake how);

@@ -20,6 +20,9 @@ namespace zolt {
 // would lag behind the release and motion that came meanwhile would move the pointer off the
 // cell. Sixteen leaves room to spare. The loops that poll so have nothing to do until input
 // comes, so a device whose every wake is dear (a web page) may let the wait be longer.
+// Input that a wait takes in, a key too, starts the count again: the picker looks at the keys
+// after two polls, and a key that ended the first one's wait must not sit through the
+// second one's.
 inline constexpr int IDLE_POLLS = 16;
 inline constexpr nanos IDLE_POLL_WAIT = std::chrono::milliseconds(20);
 

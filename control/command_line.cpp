@@ -27,6 +27,20 @@ command_line parse_command_line(const std::vector<std::string>& args) {
   return cl;
 }
 
+std::string keys_text() {
+  return "Keys:\n"
+         "  main menu    1 load a game, 2 create one, 3 edit one, 4 instructions, 5 end\n"
+         "  list screen  the mouse points and clicks; or the arrows, Home and End move\n"
+         "               and Enter picks; Esc goes back to the menu\n"
+         "  drawing      a left click flips a cell, the right button ends drawing; or the\n"
+         "               arrows move the cursor (by 8 with Shift or Ctrl, or PgUp, PgDn,\n"
+         "               Home, End), Space flips the cell, Enter or Esc ends drawing\n"
+         "  play menu    1 play, 2 save (a file name, then a title), 3 end; in a\n"
+         "               field Ctrl-X, Ctrl-U or Ctrl-C clears what was typed\n"
+         "  running      > or . slows down, < or , speeds up, holding the left button\n"
+         "               speeds up; any other key or the right button stops the run\n";
+}
+
 std::string usage_text(const std::optional<std::filesystem::path>& library) {
   std::string text =
       "Usage: zolt [DIRECTORY]\n"
@@ -37,18 +51,9 @@ std::string usage_text(const std::optional<std::filesystem::path>& library) {
       "generation counter, and run it again. It plays in DIRECTORY, or else in the\n"
       "current directory: the pattern files there (*.ZOL) are listed, and saves go\n"
       "there. The screen has 43 lines on a terminal of at least 80 x 43, else 25.\n"
-      "\n"
-      "Keys:\n"
-      "  main menu    1 load a game, 2 create one, 3 edit one, 4 instructions, 5 end\n"
-      "  list screen  the mouse points and clicks; or the arrows, Home and End move\n"
-      "               and Enter picks; Esc goes back to the menu\n"
-      "  drawing      a left click flips a cell, the right button ends drawing; or the\n"
-      "               arrows move the cursor (by 8 with Shift or Ctrl, or PgUp, PgDn,\n"
-      "               Home, End), Space flips the cell, Enter or Esc ends drawing\n"
-      "  play menu    1 play, 2 save (a file name, then a title), 3 end; in a\n"
-      "               field Ctrl-X, Ctrl-U or Ctrl-C clears what was typed\n"
-      "  running      > or . slows down, < or , speeds up, holding the left button\n"
-      "               speeds up; any other key or the right button stops the run\n"
+      "\n";
+  text += keys_text();
+  text +=
       "  everywhere   Ctrl-C ends ZOLT at once (in a field, once it is empty)\n"
       "\n"
       "A library of classic patterns comes with ZOLT, one set for each screen size:\n";

@@ -19,6 +19,10 @@ struct command_line {
 // argv without the program's name.
 command_line parse_command_line(const std::vector<std::string>& args);
 
+// The keys of every screen, as --help lists them, save the one that works everywhere (Ctrl-C
+// ends ZOLT), which a host may give otherwise: the web page keeps Ctrl-C for its copy.
+std::string keys_text();
+
 // The text of --help. `library` is where the installed pattern library lives, when found.
 std::string usage_text(const std::optional<std::filesystem::path>& library);
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "control/command_line.h"
 #include "control/game.h"
 #include "patterns/catalogue.h"
 #include "patterns/file_system.h"
@@ -24,6 +25,8 @@ constexpr const char* SAVED_ROOT = "/zolt";
 constexpr const char* LIBRARY_ROOT = "/library";
 
 EM_JS(int, js_tall_display, (), { return Module.zolt.tallDisplay ? 1 : 0; });
+// The keys of every screen, as zolt --help lists them, for the page's help.
+EM_JS(void, js_set_keys_help, (const char* text), { Module.zolt.keysHelp = UTF8ToString(text); });
 EM_JS(void, js_ended, (int status, const char* message),
       { Module.zolt.ended(status, UTF8ToString(message)); });
 // The working directory is ready: the page lists its patterns for download.
@@ -95,6 +98,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zolt_pattern_rle(const char* name) {
 }
 
 int main() {
+  js_set_keys_help(zolt::keys_text().c_str());
   const bool tall = js_tall_display() != 0;
   const int lines = tall ? 43 : 25;
   std::string error;

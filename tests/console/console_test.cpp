@@ -421,6 +421,18 @@ TEST_F(console_fixture, idle_mouse_polls_wait_but_a_poll_after_other_work_does_n
   EXPECT_EQ(dev.waits().size(), waits);
 }
 
+// The picker polls twice before it looks at the keys: a key that ended the first poll's wait
+// must not sit through a wait of the second.
+TEST_F(console_fixture, a_key_taken_in_by_an_idle_polls_wait_ends_the_run_of_idle_polls) {
+  con.mouse_call(MOUSE_RESET);
+  dev.at(std::chrono::milliseconds(5)).key('a');
+  while (dev.waits().empty())
+    con.mouse_call(MOUSE_GET_STATE);
+  ASSERT_TRUE(con.key_in_buffer());
+  con.mouse_call(MOUSE_GET_RELEASES);
+  EXPECT_EQ(dev.waits().size(), 1u);
+}
+
 // A device whose wakes are dear may let an idle poll wait longer; the others get
 // IDLE_POLL_WAIT.
 TEST(console_idle_polls, wait_as_long_as_the_device_allows) {

@@ -97,7 +97,7 @@ export async function readmeCapture(name) {
   return m[1].replace(/\n$/, "").split("\n");
 }
 
-// Ctrl-C, as the keyboard sends it.
+// Ctrl-C, as the keyboard sends it: in the page, the copy of the screen's text.
 export async function pressCtrlC(page) {
   await page.keyboard.down("Control");
   await page.keyboard.press("c");

@@ -79,6 +79,7 @@
       cursor = { row, col, visible: !!visible };
       zolt.frames++;
       schedulePaint();
+      zolt.onShow?.();
     },
     bell() {
       zolt.bells++;
@@ -247,11 +248,27 @@
     const t = e.target;
     if (t instanceof HTMLButtonElement || t instanceof HTMLInputElement || t instanceof HTMLSelectElement) return;
     if (e.metaKey || zolt.exit) return;
+    // Tab is the browser's: it moves the keyboard focus between the screen and the controls,
+    // and no screen of the game reads it.
+    if (e.key === "Tab" && !e.ctrlKey && !e.altKey) return;
     e.preventDefault();
+    if (e.ctrlKey && !e.shiftKey && !e.altKey && e.key.toLowerCase() === "c") { copyScreen(); return; }
     // AltGr comes as Ctrl and Alt held together on some systems; its character is what counts.
     const altGraph = e.getModifierState("AltGraph");
     push({ kind: INPUT_KIND.KEY, key: e.key, ctrl: e.ctrlKey && !altGraph, alt: e.altKey && !altGraph });
   });
+
+  // Ctrl-C is the browser's copy: the screen's text goes to the clipboard, 80 columns a row,
+  // and the program never sees it (Terminate on the main menu ends ZOLT). Through the copy
+  // event, which a page served without TLS may use too; the Clipboard API if that fails.
+  function copyScreen() {
+    const text = zolt.screenText().join("\n");
+    const put = (e) => { e.clipboardData.setData("text/plain", text); e.preventDefault(); };
+    document.addEventListener("copy", put);
+    let copied = false;
+    try { copied = document.execCommand("copy"); } finally { document.removeEventListener("copy", put); }
+    if (!copied) navigator.clipboard?.writeText(text).catch(() => {});
+  }
 
   // Import, download, lines, start again.
   const FS = () => Module.FS;
@@ -385,5 +402,7 @@
   };
   const script = document.createElement("script");
   script.src = "zolt.js";
-  document.body.appendChild(script);
+  // The program, its data and the font are most of what the page fetches: they load once the
+  // page has painted, so that it shows at once on a slow network.
+  requestAnimationFrame(() => setTimeout(() => document.body.appendChild(script)));
 })();
