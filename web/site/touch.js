@@ -83,17 +83,9 @@
   // The line input's text field. What it shows is what it has sent since the line input
   // began: every change (typing, autocorrect, a finished composition, a paste, an edit in
   // the middle) is sent as Backspaces back to where the texts part and the new rest typed.
-  const field = document.createElement("input");
-  field.id = "line-field";
-  field.className = "idle";
-  field.type = "text";
-  field.setAttribute("aria-label", "Text for the program's line input");
-  field.autocomplete = "off";
-  field.setAttribute("autocapitalize", "off");
-  field.setAttribute("autocorrect", "off");
-  field.spellcheck = false;
-  field.enterKeyHint = "done";
-  field.tabIndex = -1;
+  // It stands in index.html with the keys, so that the page's layout is whole at its first
+  // paint.
+  const field = document.getElementById("line-field");
   let sent = "";
   let lineWaits = false;
   let idleTimer = 0;
@@ -127,7 +119,6 @@
       if ("xuc".includes(e.key.toLowerCase())) restart();
     }
   });
-  keys.append(field);
 
   // The program's line input begins (capacity characters at most) or ends. Between the
   // save dialog's two inputs the field stays, so the device's keyboard does not flicker.
@@ -152,12 +143,6 @@
 
   // The on-screen keys: what the screens read. A key acts as it is touched; the focus stays
   // where it was (the text field, while a line input waits).
-  const KEYS = [
-    ["1"], ["2"], ["3"], ["4"], ["5"], ["Y", "y"], ["N", "n"],
-    ["Esc", "Escape"], ["Enter", "Enter", "wide"], ["Space", " ", "wide"], ["⌫", "Backspace", "", "Backspace"],
-    ["<"], [">"], ["←", "ArrowLeft", "", "Left"], ["↑", "ArrowUp", "", "Up"], ["↓", "ArrowDown", "", "Down"],
-    ["→", "ArrowRight", "", "Right"],
-  ];
   const press = (key) => {
     if (zolt.exit) return;
     if (lineWaits && document.activeElement === field) {
@@ -168,30 +153,23 @@
     }
     sendKey(key);
   };
-  for (const [label, key = label, wide = "", name = ""] of KEYS) {
-    const b = document.createElement("button");
-    b.type = "button";
-    b.textContent = label;
-    b.dataset.key = key;
-    if (wide) b.className = wide;
-    if (name) b.setAttribute("aria-label", name);
+  for (const b of keys.querySelectorAll("button[data-key]")) {
+    const key = b.dataset.key;
     b.addEventListener("pointerdown", (e) => { e.preventDefault(); press(key); });
     // The keyboard's activation of a focused key (a pointer's click was taken on its way down).
     b.addEventListener("click", (e) => { if (e.detail === 0) press(key); });
-    keys.insertBefore(b, field);
   }
 
   // The keys are shown on touch devices, and on others when asked for; the choice is kept.
-  const touchDevice = navigator.maxTouchPoints > 0 || matchMedia("(any-pointer: coarse)").matches;
+  // index.html's first script has made the same choice, before the first paint.
   function showKeys(on) {
     keys.hidden = !on;
-    document.body.classList.toggle("keys-on", on);
+    document.documentElement.classList.toggle("keys-on", on);
     toggle.setAttribute("aria-pressed", String(on));
     if (on && lineWaits) zolt.lineInput(true, field.maxLength);
     zolt.repaint();
   }
-  const chosen = localStorage.getItem("zolt-keys");
-  showKeys(chosen === null ? touchDevice : chosen === "on");
+  showKeys(document.documentElement.classList.contains("keys-on"));
   toggle.addEventListener("click", () => {
     const on = keys.hidden;
     localStorage.setItem("zolt-keys", on ? "on" : "off");
