@@ -1,6 +1,7 @@
 #include "web/import.h"
 
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "convert/command.h"
@@ -37,14 +38,8 @@ std::string free_name(const std::string& name, file_system& files) {
 
 }  // namespace
 
-import_result import_pattern(const std::string& path, std::string_view original, int lines,
-                             file_system& files) {
-  import_result r;
-  r.saved_as = free_name(imported_name(original), files);
-  if (r.saved_as.empty()) {
-    r.message = "Every name for " + imported_name(original) + " is taken.\n";
-    return r;
-  }
+conversion convert_in_page(const std::vector<std::string>& args, file_system& files,
+                           std::string input_name) {
   std::istringstream in;
   std::ostringstream out, err;
   convert::command_io io{
@@ -53,12 +48,25 @@ import_result import_pattern(const std::string& path, std::string_view original,
       .err = err,
       .files = files,
       .exists = [&files](const std::string& name) { return files.exists(name); },
-      // The temporary copy is told by the user's own file name, and titled by it.
-      .input_name = std::string(original),
+      .input_name = std::move(input_name),
   };
+  const bool ok = convert::run_command(args, io) == convert::STATUS_OK;
+  return {ok, out.str(), err.str()};
+}
+
+import_result import_pattern(const std::string& path, std::string_view original, int lines,
+                             file_system& files) {
+  import_result r;
+  r.saved_as = free_name(imported_name(original), files);
+  if (r.saved_as.empty()) {
+    r.message = "Every name for " + imported_name(original) + " is taken.\n";
+    return r;
+  }
   const std::vector<std::string> args = {"--lines", std::to_string(lines), path, r.saved_as};
-  r.ok = convert::run_command(args, io) == convert::STATUS_OK;
-  r.message = err.str() + out.str();
+  // The temporary copy is told by the user's own file name, and titled by it.
+  const conversion c = convert_in_page(args, files, std::string(original));
+  r.ok = c.ok;
+  r.message = c.err + c.out;
   if (!r.ok) r.saved_as.clear();
   return r;
 }

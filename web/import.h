@@ -5,10 +5,22 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "patterns/file_system.h"
 
 namespace zolt::web {
+
+// What zolt-convert's command said, run over files with no standard input.
+struct conversion {
+  bool ok = false;
+  std::string out, err;
+};
+
+// Runs zolt-convert's command with args over files; input_name, when given, is the name the
+// input file is told by (in messages, and as the title of a pattern with none).
+conversion convert_in_page(const std::vector<std::string>& args, file_system& files,
+                           std::string input_name = {});
 
 struct import_result {
   bool ok = false;
