@@ -5,11 +5,18 @@
 //
 //   zolt_engine_run [--portable] [--rle OUT] PATTERN GENERATIONS
 //
-// PATTERN is a pattern file, or soup:SEED for a soup of 7 cells in 20 over the whole
-// world. --rle writes the starting cells as an RLE file placed on an 81 x 45 bounded
-// plane centred on the origin (Golly's B3/S23:P81,45), grid cell (r, c) at (c - 40, r - 22),
-// and runs nothing; --portable runs the portable kernel instead of the processor's best.
+// PATTERN is a pattern file, soup:SEED for a soup of 7 cells in 20 over the whole world, or
+// soups:PERIOD for a colony kept dense: soups of 7 cells in 20 in turn (seeds 1, 2, 3 ... of
+// a cheaper generator, so that planting stays a small part of the run), each planted on an
+// empty grid and run PERIOD generations (the last one what is left of GENERATIONS);
+// for these the live count printed is the sum of each soup's at its end. --rle writes the
+// starting cells as an RLE file placed on an 81 x 45 bounded plane centred on the origin
+// (Golly's B3/S23:P81,45), grid cell (r, c) at (c - 40, r - 22), and runs nothing; for
+// soups:PERIOD it writes every soup of the run, soup K to OUT.K. --portable runs the
+// portable kernel instead of the processor's best.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -36,6 +43,20 @@ void plant_soup(colony& col, unsigned seed) {
     for (int c = 0; c < WORLD_COLS; ++c)
       if (rng() % 20 < 7)
         col.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
+}
+
+// The soups of a run kept dense: splitmix64, a few instructions a cell where the Mersenne
+// twister's seeding and draws cost as much as a soup's generations.
+void plant_quick_soup(colony& col, std::uint64_t seed) {
+  std::uint64_t state = seed;
+  for (int r = 0; r < WORLD_ROWS; ++r)
+    for (int c = 0; c < WORLD_COLS; ++c) {
+      std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
+      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+      z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+      z ^= z >> 31;
+      if (z % 20 < 7) col.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
+    }
 }
 
 // One RLE row per grid row, runs of b and o, rows ended by $.
@@ -94,6 +115,28 @@ int main(int argc, char** argv) {
   colony col(con);
   zolt::prepare_cycle(con, col, 1);
   con.clear_screen(0x11);
+  if (pattern.rfind("soups:", 0) == 0) {
+    const long period = std::strtol(pattern.c_str() + 6, &end, 10);
+    if (*end != '\0' || period <= 0) return usage();
+    if (portable) col.use_kernel(*colony::find_kernel("portable"));
+    long live_sum = 0;
+    for (long first = 0, seed = 1; first < generations; first += period, ++seed) {
+      col.init_grid(col.row_limit());
+      con.clear_screen(0x11);
+      plant_quick_soup(col, static_cast<std::uint64_t>(seed));
+      if (!rle.empty()) {
+        const std::string out = rle + "." + std::to_string(seed);
+        if (write_rle(col, out)) continue;
+        std::fprintf(stderr, "zolt_engine_run: cannot write %s\n", out.c_str());
+        return 1;
+      }
+      for (long g = first; g < std::min(first + period, generations); ++g)
+        col.step();
+      live_sum += col.live_count();
+    }
+    if (rle.empty()) std::printf("%ld\n", live_sum);
+    return 0;
+  }
   if (pattern.rfind("soup:", 0) == 0) {
     plant_soup(col, static_cast<unsigned>(std::strtoul(pattern.c_str() + 5, nullptr, 10)));
   } else {
