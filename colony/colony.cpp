@@ -343,6 +343,25 @@ bool avx512_supported() {
   return reinterpret_cast<word8>(_mm512_popcnt_epi64(as_m512(v)));
 }
 
+// Draws a line's changed cells (bit j of changed_lo, then of changed_hi, screen column j, then
+// 64 + j) with their look by alive_lo and alive_hi: three masked stores, which leave the
+// cells that did not change as they are.
+[[gnu::target(ZOLT_AVX512_TARGET), gnu::always_inline]] inline void draw_line(
+    screen_cell* line, word changed_lo, word changed_hi, word alive_lo, word alive_hi) {
+  const __m512i dead = _mm512_set1_epi16(static_cast<short>(cell_word(DEAD_SHOWN)));
+  const __m512i alive = _mm512_set1_epi16(static_cast<short>(cell_word(ALIVE_SHOWN)));
+  const __m256i dead16 = _mm256_set1_epi16(static_cast<short>(cell_word(DEAD_SHOWN)));
+  const __m256i alive16 = _mm256_set1_epi16(static_cast<short>(cell_word(ALIVE_SHOWN)));
+  _mm512_mask_storeu_epi16(line, static_cast<__mmask32>(changed_lo),
+                           _mm512_mask_blend_epi16(static_cast<__mmask32>(alive_lo), dead, alive));
+  _mm512_mask_storeu_epi16(
+      line + 32, static_cast<__mmask32>(changed_lo >> 32),
+      _mm512_mask_blend_epi16(static_cast<__mmask32>(alive_lo >> 32), dead, alive));
+  _mm256_mask_storeu_epi16(
+      line + 64, static_cast<__mmask16>(changed_hi),
+      _mm256_mask_blend_epi16(static_cast<__mmask16>(alive_hi), dead16, alive16));
+}
+
 // Moves the new words of rows [from, to) into the grid eight rows at a time, counting births
 // and deaths by the population count of the changed words, and draws every changed visible
 // cell with masked stores straight from the changed bits: 32 cells a store, each one's look
@@ -355,10 +374,6 @@ bool avx512_supported() {
   constexpr int END_DRAWN = grid_row(screen::MAX_LINES) + ROW_PAD;
   const auto rows_below = [](int n) { return n <= 0 ? word{0} : (word{1} << n) - 1; };
   const word drawn = rows_below(END_DRAWN - from) & ~rows_below(FIRST_DRAWN - from);
-  const __m512i dead = _mm512_set1_epi16(static_cast<short>(cell_word(DEAD_SHOWN)));
-  const __m512i alive = _mm512_set1_epi16(static_cast<short>(cell_word(ALIVE_SHOWN)));
-  const __m256i dead16 = _mm256_set1_epi16(static_cast<short>(cell_word(DEAD_SHOWN)));
-  const __m256i alive16 = _mm256_set1_epi16(static_cast<short>(cell_word(ALIVE_SHOWN)));
   word8 births{}, deaths{}, cols_lo{}, cols_hi{};
   word alive_rows = 0;  // bit k: word from + k holds a live cell
   for (int i = from; i < to; i += LANES) {
@@ -384,19 +399,13 @@ bool avx512_supported() {
     std::memcpy(changed_hi, &c_hi, sizeof c_hi);
     std::memcpy(alive_lo, &a_lo, sizeof a_lo);
     std::memcpy(alive_hi, &a_hi, sizeof a_hi);
-    for (; to_draw; to_draw &= to_draw - 1) {
-      const int k = std::countr_zero(to_draw);
-      screen_cell* line = &model.at(screen_line(i + k - ROW_PAD), 0);
-      const word c = changed_lo[k], a = alive_lo[k];
-      _mm512_mask_storeu_epi16(line, static_cast<__mmask32>(c),
-                               _mm512_mask_blend_epi16(static_cast<__mmask32>(a), dead, alive));
-      _mm512_mask_storeu_epi16(
-          line + 32, static_cast<__mmask32>(c >> 32),
-          _mm512_mask_blend_epi16(static_cast<__mmask32>(a >> 32), dead, alive));
-      _mm256_mask_storeu_epi16(
-          line + 64, static_cast<__mmask16>(changed_hi[k]),
-          _mm256_mask_blend_epi16(static_cast<__mmask16>(alive_hi[k]), dead16, alive16));
-    }
+    // A block of drawn lines is drawn whole, a row without a change storing nothing; the
+    // others row by row.
+    const bool whole = (drawn >> k0 & 0xFF) == 0xFF;
+    for (int k = 0; k < LANES; ++k)
+      if (whole || (to_draw >> k & 1))
+        draw_line(&model.at(screen_line(i + k - ROW_PAD), 0), changed_lo[k], changed_hi[k],
+                  alive_lo[k], alive_hi[k]);
   }
   change_summary sum;
   for (int k = 0; k < LANES; ++k) {
