@@ -399,9 +399,9 @@ bool avx512_supported() {
     std::memcpy(changed_hi, &c_hi, sizeof c_hi);
     std::memcpy(alive_lo, &a_lo, sizeof a_lo);
     std::memcpy(alive_hi, &a_hi, sizeof a_hi);
-    // A block of drawn lines is drawn whole, a row without a change storing nothing; the
-    // others row by row.
-    const bool whole = (drawn >> k0 & 0xFF) == 0xFF;
+    // A block whose every line changed is drawn with constant offsets; the others line by
+    // line, only where a line changed (a sparse colony's few changes).
+    const bool whole = to_draw == 0xFF;
     for (int k = 0; k < LANES; ++k)
       if (whole || (to_draw >> k & 1))
         draw_line(&model.at(screen_line(i + k - ROW_PAD), 0), changed_lo[k], changed_hi[k],
