@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace zolt {
 
@@ -42,6 +47,13 @@ template <class V>
   s.s1h = (hi & (wh | eh)) | (wh & eh);
 }
 
+// Lanes FIRST to FIRST + LANES - 1 of a and b side by side.
+template <int FIRST, class V, int... K>
+[[gnu::always_inline]] inline void lanes_from(const V& a, const V& b, V& out,
+                                              std::integer_sequence<int, K...>) {
+  out = __builtin_shufflevector(a, b, (FIRST + K)...);
+}
+
 // The sums of the rows one above a block (up) or one below it (down), from the sums of the
 // block and of the block before or after it: lanes moved by one across the two.
 template <class V, int LANES>
@@ -49,14 +61,14 @@ template <class V, int LANES>
   if constexpr (LANES == 1)
     out = before;
   else
-    out = __builtin_shufflevector(before, block, 3, 4, 5, 6);
+    lanes_from<LANES - 1>(before, block, out, std::make_integer_sequence<int, LANES>{});
 }
 template <class V, int LANES>
 [[gnu::always_inline]] inline void one_down(const V& block, const V& after, V& out) {
   if constexpr (LANES == 1)
     out = after;
   else
-    out = __builtin_shufflevector(block, after, 1, 2, 3, 4);
+    lanes_from<1>(block, after, out, std::make_integer_sequence<int, LANES>{});
 }
 
 // The next state of a word of cells x, given the row sums above (a), at (b) and below (c):
@@ -291,6 +303,125 @@ struct draw_by_vectors {
                                                             screen& model) {
   return apply_rows<draw_by_vectors>(p, from, to, model);
 }
+
+#define ZOLT_HAVE_AVX512_KERNEL 1
+// The instruction sets of the AVX-512 kernel, named once as for the AVX2 kernel: 512-bit
+// words and masks, 16-bit lanes for the screen's cells (bw), the same on 256 bits for the
+// last cells of a line (vl), and the population count of vectors for births and deaths.
+#define ZOLT_AVX512_FEATURES(FIRST, NEXT) \
+  FIRST("avx512f")                        \
+  NEXT("avx512bw") NEXT("avx512vl") NEXT("avx512vpopcntdq") NEXT("popcnt") NEXT("bmi")
+#define ZOLT_AVX512_TARGET ZOLT_AVX512_FEATURES(ZOLT_TARGET_FIRST, ZOLT_TARGET_NEXT)
+
+constexpr int AVX512_LANES = 8;
+typedef word word8 __attribute__((vector_size(8 * AVX512_LANES)));
+
+bool avx512_supported() {
+  __builtin_cpu_init();
+  return true ZOLT_AVX512_FEATURES(ZOLT_CPU_HAS, ZOLT_CPU_HAS);
+}
+
+[[gnu::target(ZOLT_AVX512_TARGET)]] void next_avx512(rows& p, int from, int to) {
+  next_generation<word8, AVX512_LANES>(p, from, to);
+}
+
+// The words i to i + 7 of an array, those of lanes not set read as 0. (The kernel's bitwise
+// arithmetic is written on word8, where GCC 12 takes the intrinsics' shifts for uses of
+// uninitialised values.)
+[[gnu::target(ZOLT_AVX512_TARGET), gnu::always_inline]] inline word8 load_rows(
+    const rows::row_words& a, int i, __mmask8 lanes) {
+  return reinterpret_cast<word8>(_mm512_maskz_loadu_epi64(lanes, a.data() + i));
+}
+[[gnu::target(ZOLT_AVX512_TARGET), gnu::always_inline]] inline __m512i as_m512(word8 v) {
+  return reinterpret_cast<__m512i>(v);
+}
+// The lanes that hold a set bit.
+[[gnu::target(ZOLT_AVX512_TARGET), gnu::always_inline]] inline unsigned nonzero(word8 v) {
+  return _mm512_test_epi64_mask(as_m512(v), as_m512(v));
+}
+[[gnu::target(ZOLT_AVX512_TARGET), gnu::always_inline]] inline word8 popcount8(word8 v) {
+  return reinterpret_cast<word8>(_mm512_popcnt_epi64(as_m512(v)));
+}
+
+// Draws a line's changed cells (bit j of changed_lo, then of changed_hi, screen column j, then
+// 64 + j) with their look by alive_lo and alive_hi: three masked stores, which leave the
+// cells that did not change as they are.
+[[gnu::target(ZOLT_AVX512_TARGET), gnu::always_inline]] inline void draw_line(
+    screen_cell* line, word changed_lo, word changed_hi, word alive_lo, word alive_hi) {
+  const __m512i dead = _mm512_set1_epi16(static_cast<short>(cell_word(DEAD_SHOWN)));
+  const __m512i alive = _mm512_set1_epi16(static_cast<short>(cell_word(ALIVE_SHOWN)));
+  const __m256i dead16 = _mm256_set1_epi16(static_cast<short>(cell_word(DEAD_SHOWN)));
+  const __m256i alive16 = _mm256_set1_epi16(static_cast<short>(cell_word(ALIVE_SHOWN)));
+  _mm512_mask_storeu_epi16(line, static_cast<__mmask32>(changed_lo),
+                           _mm512_mask_blend_epi16(static_cast<__mmask32>(alive_lo), dead, alive));
+  _mm512_mask_storeu_epi16(
+      line + 32, static_cast<__mmask32>(changed_lo >> 32),
+      _mm512_mask_blend_epi16(static_cast<__mmask32>(alive_lo >> 32), dead, alive));
+  _mm256_mask_storeu_epi16(
+      line + 64, static_cast<__mmask16>(changed_hi),
+      _mm256_mask_blend_epi16(static_cast<__mmask16>(alive_hi), dead16, alive16));
+}
+
+// Moves the new words of rows [from, to) into the grid eight rows at a time, counting births
+// and deaths by the population count of the changed words, and draws every changed visible
+// cell with masked stores straight from the changed bits: 32 cells a store, each one's look
+// chosen by its alive bit, and the cells that did not change left as they are.
+[[gnu::target(ZOLT_AVX512_TARGET)]] change_summary apply_avx512(rows& p, int from, int to,
+                                                                screen& model) {
+  constexpr int LANES = AVX512_LANES;
+  // The words of the lines drawn, and of those among rows from onwards (bit k word from + k).
+  constexpr int FIRST_DRAWN = grid_row(FIRST_COLONY_LINE) + ROW_PAD;
+  constexpr int END_DRAWN = grid_row(screen::MAX_LINES) + ROW_PAD;
+  const auto rows_below = [](int n) { return n <= 0 ? word{0} : (word{1} << n) - 1; };
+  const word drawn = rows_below(END_DRAWN - from) & ~rows_below(FIRST_DRAWN - from);
+  word8 births{}, deaths{}, cols_lo{}, cols_hi{};
+  word alive_rows = 0;  // bit k: word from + k holds a live cell
+  for (int i = from; i < to; i += LANES) {
+    const int k0 = i - from;
+    const auto lanes = static_cast<__mmask8>(to - i >= LANES ? 0xFF : (1u << (to - i)) - 1);
+    const word8 was_lo = load_rows(p.lo, i, lanes), was_hi = load_rows(p.hi, i, lanes);
+    const word8 now_lo = load_rows(p.next_lo, i, lanes), now_hi = load_rows(p.next_hi, i, lanes);
+    _mm512_mask_storeu_epi64(p.lo.data() + i, lanes, as_m512(now_lo));
+    _mm512_mask_storeu_epi64(p.hi.data() + i, lanes, as_m512(now_hi));
+    const word8 ch_lo = was_lo ^ now_lo, ch_hi = was_hi ^ now_hi;
+    births += popcount8(ch_lo & now_lo) + popcount8(ch_hi & now_hi);
+    deaths += popcount8(ch_lo & was_lo) + popcount8(ch_hi & was_hi);
+    cols_lo |= now_lo;
+    cols_hi |= now_hi;
+    alive_rows |= word{nonzero(now_lo | now_hi)} << k0;
+    unsigned to_draw = nonzero(ch_lo | ch_hi) & static_cast<unsigned>(drawn >> k0);
+    if (!to_draw) continue;
+    // Screen column j is grid column j + 1: the rows move by one, and column 0 goes.
+    word changed_lo[LANES], changed_hi[LANES], alive_lo[LANES], alive_hi[LANES];
+    const word8 c_lo = (ch_lo >> 1) | (ch_hi << 63), c_hi = ch_hi >> 1;
+    const word8 a_lo = (now_lo >> 1) | (now_hi << 63), a_hi = now_hi >> 1;
+    std::memcpy(changed_lo, &c_lo, sizeof c_lo);
+    std::memcpy(changed_hi, &c_hi, sizeof c_hi);
+    std::memcpy(alive_lo, &a_lo, sizeof a_lo);
+    std::memcpy(alive_hi, &a_hi, sizeof a_hi);
+    // A block whose every line changed is drawn with constant offsets; the others line by
+    // line, only where a line changed (a sparse colony's few changes).
+    const bool whole = to_draw == 0xFF;
+    for (int k = 0; k < LANES; ++k)
+      if (whole || (to_draw >> k & 1))
+        draw_line(&model.at(screen_line(i + k - ROW_PAD), 0), changed_lo[k], changed_hi[k],
+                  alive_lo[k], alive_hi[k]);
+  }
+  change_summary sum;
+  for (int k = 0; k < LANES; ++k) {
+    sum.births += static_cast<int>(births[k]);
+    sum.deaths += static_cast<int>(deaths[k]);
+  }
+  if (alive_rows) {
+    sum.first_alive = from + std::countr_zero(alive_rows);
+    sum.last_alive = from + 63 - std::countl_zero(alive_rows);
+    for (int k = 0; k < LANES; ++k) {
+      sum.cols_lo |= cols_lo[k];
+      sum.cols_hi |= cols_hi[k];
+    }
+  }
+  return sum;
+}
 #endif
 
 }  // namespace
@@ -400,6 +531,9 @@ struct kernel_table {
 #ifdef ZOLT_HAVE_AVX2_KERNEL
       {"avx2", AVX2_LANES, avx2_supported, colony::generation<next_avx2, apply_avx2>},
 #endif
+#ifdef ZOLT_HAVE_AVX512_KERNEL
+      {"avx512", AVX512_LANES, avx512_supported, colony::generation<next_avx512, apply_avx512>},
+#endif
   };
 };
 
@@ -420,6 +554,8 @@ constexpr int widest_lanes() {
 // the widest kernel's blocks.
 static_assert(ROW_PAD >= widest_lanes());
 static_assert(colony_words::ROW_WORDS >= ROW_PAD + GRID_ROWS + 2 * widest_lanes());
+// A range's rows, rounded up to whole blocks, are the bits of one word (apply_avx512).
+static_assert(GRID_ROWS + widest_lanes() <= 64);
 // The rows of the tallest mode and its dead border lie in the grid.
 static_assert(SHORT_ROW_LIMIT < TALL_ROW_LIMIT && TALL_ROW_LIMIT + 1 < GRID_ROWS);
 // A row is two words: the columns in use and the dead border after them fit in 128 bits,

@@ -45,8 +45,8 @@ struct cell_bounds {
 // lets a kernel read and write whole blocks of its rows past either end of its range (the
 // sizes are checked against the widest kernel in colony.cpp).
 struct colony_words {
-  static constexpr int ROW_PAD = 4;
-  static constexpr int ROW_WORDS = 64;
+  static constexpr int ROW_PAD = 8;
+  static constexpr int ROW_WORDS = 72;
   using row_words = std::array<std::uint64_t, ROW_WORDS>;
   row_words lo, hi;            // the grid: columns 0 to 63, and 64 to 81
   row_words next_lo, next_hi;  // the next state of the rows tally_neighbours computed

@@ -83,6 +83,7 @@ TEST(colony_kernels, the_colony_starts_with_the_last_kernel_the_processor_runs) 
   EXPECT_TRUE(kernels.front().supported());
 #if defined(__x86_64__)
   EXPECT_NE(colony::find_kernel("avx2"), nullptr);
+  EXPECT_NE(colony::find_kernel("avx512"), nullptr);
 #endif
   EXPECT_EQ(colony::find_kernel("no such kernel"), nullptr);
   const colony_kernel* best = &kernels.front();
