@@ -194,12 +194,12 @@ struct change_summary {
 template <class Draw>
 [[gnu::always_inline]] inline change_summary apply_rows(rows& p, int from, int to, screen& model) {
   change_summary sum;
-  for (int i = from; i < to; ++i) {
+  word row = word{1} << (from - ROW_PAD);
+  for (int i = from; i < to; ++i, row <<= 1) {
     const word was_lo = p.lo[i], was_hi = p.hi[i];
     const word now_lo = p.next_lo[i], now_hi = p.next_hi[i];
     p.lo[i] = now_lo;
     p.hi[i] = now_hi;
-    const word row = word{1} << (i - ROW_PAD);
     sum.live_rows |= (now_lo | now_hi) ? row : 0;
     sum.cols_lo |= now_lo;
     sum.cols_hi |= now_hi;
@@ -377,6 +377,8 @@ constexpr int MERGED_GAP = 2;
 
 // The rows of mask with every gap of up to gap rows between two of its runs filled.
 word close_gaps(word mask, int gap) {
+  // One run, the usual case for a busy colony, has no gap.
+  if (!((mask + (mask & -mask)) & mask)) return mask;
   word filled = mask;
   for (word m = mask; m;) {
     const int start = std::countr_zero(m);
