@@ -190,11 +190,14 @@ struct draw_by_tables {
   }
 };
 
-// What apply_rules learns from the new words of one generation.
+// What apply_rules learns from the new words of a range of rows. Bit r of a row mask is
+// grid row r (word r + ROW_PAD).
 struct change_summary {
   int births = 0, deaths = 0;
-  int first_alive = -1, last_alive = -1;  // words holding a live cell, -1 when none do
-  word cols_lo = 0, cols_hi = 0;          // the columns holding one
+  word changed_rows = 0;          // the rows whose words changed
+  word live_rows = 0;             // the rows holding a live cell now
+  word cols_lo = 0, cols_hi = 0;  // the columns holding one now
+  word were_lo = 0, were_hi = 0;  // the columns that held one before
 };
 
 // Moves the new words of rows [from, to) into the grid and draws the changed visible cells
@@ -203,19 +206,20 @@ struct change_summary {
 template <class Draw>
 [[gnu::always_inline]] inline change_summary apply_rows(rows& p, int from, int to, screen& model) {
   change_summary sum;
-  for (int i = from; i < to; ++i) {
+  word row = word{1} << (from - ROW_PAD);
+  for (int i = from; i < to; ++i, row <<= 1) {
     const word was_lo = p.lo[i], was_hi = p.hi[i];
     const word now_lo = p.next_lo[i], now_hi = p.next_hi[i];
     p.lo[i] = now_lo;
     p.hi[i] = now_hi;
-    if (now_lo | now_hi) {
-      if (sum.first_alive < 0) sum.first_alive = i;
-      sum.last_alive = i;
-      sum.cols_lo |= now_lo;
-      sum.cols_hi |= now_hi;
-    }
+    sum.live_rows |= (now_lo | now_hi) ? row : 0;
+    sum.cols_lo |= now_lo;
+    sum.cols_hi |= now_hi;
+    sum.were_lo |= was_lo;
+    sum.were_hi |= was_hi;
     const word ch_lo = was_lo ^ now_lo, ch_hi = was_hi ^ now_hi;
     if (!(ch_lo | ch_hi)) continue;
+    sum.changed_rows |= row;
     const int changes = std::popcount(ch_lo) + std::popcount(ch_hi);
     const int births = std::popcount(ch_lo & now_lo) + std::popcount(ch_hi & now_hi);
     sum.births += births;
@@ -374,8 +378,8 @@ bool avx512_supported() {
   constexpr int END_DRAWN = grid_row(screen::MAX_LINES) + ROW_PAD;
   const auto rows_below = [](int n) { return n <= 0 ? word{0} : (word{1} << n) - 1; };
   const word drawn = rows_below(END_DRAWN - from) & ~rows_below(FIRST_DRAWN - from);
-  word8 births{}, deaths{}, cols_lo{}, cols_hi{};
-  word alive_rows = 0;  // bit k: word from + k holds a live cell
+  word8 births{}, deaths{}, cols_lo{}, cols_hi{}, were_lo{}, were_hi{};
+  word alive_rows = 0, changed_rows = 0;  // bit k: word from + k holds a live cell, changed
   for (int i = from; i < to; i += LANES) {
     const int k0 = i - from;
     const auto lanes = static_cast<__mmask8>(to - i >= LANES ? 0xFF : (1u << (to - i)) - 1);
@@ -388,8 +392,12 @@ bool avx512_supported() {
     deaths += popcount8(ch_lo & was_lo) + popcount8(ch_hi & was_hi);
     cols_lo |= now_lo;
     cols_hi |= now_hi;
+    were_lo |= was_lo;
+    were_hi |= was_hi;
     alive_rows |= word{nonzero(now_lo | now_hi)} << k0;
-    unsigned to_draw = nonzero(ch_lo | ch_hi) & static_cast<unsigned>(drawn >> k0);
+    const unsigned changed = nonzero(ch_lo | ch_hi);
+    changed_rows |= word{changed} << k0;
+    unsigned to_draw = changed & static_cast<unsigned>(drawn >> k0);
     if (!to_draw) continue;
     // Screen column j is grid column j + 1: the rows move by one, and column 0 goes.
     word changed_lo[LANES], changed_hi[LANES], alive_lo[LANES], alive_hi[LANES];
@@ -412,13 +420,14 @@ bool avx512_supported() {
     sum.births += static_cast<int>(births[k]);
     sum.deaths += static_cast<int>(deaths[k]);
   }
-  if (alive_rows) {
-    sum.first_alive = from + std::countr_zero(alive_rows);
-    sum.last_alive = from + 63 - std::countl_zero(alive_rows);
-    for (int k = 0; k < LANES; ++k) {
-      sum.cols_lo |= cols_lo[k];
-      sum.cols_hi |= cols_hi[k];
-    }
+  // The lanes past to were read as 0, so the masks hold no row beyond the range.
+  sum.live_rows = alive_rows << (from - ROW_PAD);
+  sum.changed_rows = changed_rows << (from - ROW_PAD);
+  for (int k = 0; k < LANES; ++k) {
+    sum.cols_lo |= cols_lo[k];
+    sum.cols_hi |= cols_hi[k];
+    sum.were_lo |= were_lo[k];
+    sum.were_hi |= were_hi[k];
   }
   return sum;
 }
@@ -430,8 +439,11 @@ void colony::init_grid(std::int16_t row_limit) {
   row_limit_ = row_limit;
   words_.lo.fill(0);
   words_.hi.fill(0);
-  first_ = 0;
-  last_ = -1;
+  // A dead grid stays dead: no row needs computing until a cell is toggled.
+  active_ = runs_ = live_rows_ = 0;
+  first_col_ = 128;
+  last_col_ = -1;
+  cols_known_ = true;
   reset_bounds();
   live_count_ = 0;
 }
@@ -458,35 +470,116 @@ void colony::toggle_cell(std::int16_t row, std::int16_t column) {
   // The dead border is refused too: a cell planted there would keep live_count above 0.
   if (!can_toggle(row, column, row_limit())) return;
   extend_bounds(column, row);
-  word& w = column < 64 ? words_.lo[row + ROW_PAD] : words_.hi[row + ROW_PAD];
+  const int i = row + ROW_PAD;
+  word& w = column < 64 ? words_.lo[i] : words_.hi[i];
   const word bit = word{1} << (column % 64);
   const bool alive = w & bit;
   w ^= bit;
   live_count_ = static_cast<std::int16_t>(live_count_ + (alive ? -1 : 1));
+  // The row and its neighbours are computed next generation; the live rows and outermost
+  // columns follow the cell, a death on an outermost column leaving them to be found again.
+  const word row_bit = word{1} << row;
+  active_ |= row_bit;
+  live_rows_ = (words_.lo[i] | words_.hi[i]) ? live_rows_ | row_bit : live_rows_ & ~row_bit;
+  if (!alive) {
+    first_col_ = std::min<int>(first_col_, column);
+    last_col_ = std::max<int>(last_col_, column);
+  } else if (column == first_col_ || column == last_col_) {
+    cols_known_ = false;
+  }
   // Grid row 2 lands on screen line 0, which the generations never draw on.
   if (screen_line(row) >= 0 && screen_line(row) <= last_colony_line(row_limit()) &&
       screen_col(column) >= 0)
     draw(row, column, alive ? ' ' : '*');
 }
 
+namespace {
+
+// The first and the last column set in a row's pair of words: 128 and -1 when none is.
+int first_column(word lo, word hi) {
+  return lo ? std::countr_zero(lo) : hi ? 64 + std::countr_zero(hi) : 128;
+}
+int last_column(word lo, word hi) {
+  return hi ? 127 - std::countl_zero(hi) : lo ? 63 - std::countl_zero(lo) : -1;
+}
+bool has_column(word lo, word hi, int c) {
+  return c >= 0 && c < 128 && ((c < 64 ? lo >> c : hi >> (c - 64)) & 1);
+}
+
+// Runs of rows closer than this are computed as one: the rows between cost less than the
+// fixed cost of another run (a block of sums made ahead, a call of each pass). A kernel of
+// several lanes computes whole blocks anyway, so its gaps may be as wide as a block.
+constexpr int MERGED_GAP = 2;
+
+// The rows of mask with every gap of up to gap rows between two of its runs filled.
+word close_gaps(word mask, int gap) {
+  // One run, the usual case for a busy colony, has no gap.
+  if (!((mask + (mask & -mask)) & mask)) return mask;
+  word filled = mask;
+  for (word m = mask; m;) {
+    const int start = std::countr_zero(m);
+    const int end = start + std::countr_one(m >> start);  // one past the run
+    if (end >= 64) break;
+    const word rest = m & ~((word{2} << (end - 1)) - 1);
+    if (!rest) break;
+    const int next = std::countr_zero(rest);
+    if (next - end <= gap) filled |= ((word{1} << next) - 1) & ~((word{1} << end) - 1);
+    m = rest;
+  }
+  return filled;
+}
+
+// Calls f(first, last_plus_one) for each run of set bits in mask, lowest first.
+template <class F>
+[[gnu::always_inline]] inline void for_each_run(word mask, F f) {
+  while (mask) {
+    const int start = std::countr_zero(mask);
+    const int end = start + std::countr_one(mask >> start);
+    f(start, end);
+    if (end >= 64) break;
+    mask &= ~((word{2} << (end - 1)) - 1);
+  }
+}
+
+}  // namespace
+
+void colony::find_columns(word cols_lo, word cols_hi, word were_lo, word were_hi) {
+  if (cols_known_) {
+    // The rows skipped kept their cells. An outermost column is still held when a computed
+    // row holds it, or one further out, now; or when no computed row held it before, so that
+    // a skipped row does. Otherwise its last cell may have died.
+    const int first = first_column(cols_lo, cols_hi), last = last_column(cols_lo, cols_hi);
+    bool lost = false;
+    if (first <= first_col_)
+      first_col_ = first;
+    else
+      lost = has_column(were_lo, were_hi, first_col_);
+    if (last >= last_col_)
+      last_col_ = last;
+    else
+      lost = lost || has_column(were_lo, were_hi, last_col_);
+    if (!lost) return;
+  }
+  word lo = 0, hi = 0;
+  for (word m = live_rows_; m; m &= m - 1) {
+    const int i = std::countr_zero(m) + ROW_PAD;
+    lo |= words_.lo[i];
+    hi |= words_.hi[i];
+  }
+  first_col_ = first_column(lo, hi);
+  last_col_ = last_column(lo, hi);
+  cols_known_ = true;
+}
+
 template <auto Next>
 void colony::tally_neighbours() {
-  // Every live cell lies within the box, so only its rows and one on either side can change.
-  // A box with no column holds no live cell, and nothing changes.
-  first_ = std::max(bounds_.min_row - 1, 0);
-  last_ = std::min(bounds_.max_row + 1, GRID_ROWS - 1);
-  if (first_ > last_ || std::max(bounds_.min_col - 1, 0) >
-                            std::min(bounds_.max_col + 1, static_cast<int>(LAST_GRID_COLUMN))) {
-    first_ = 0;
-    last_ = -1;
-    return;
-  }
-  // Whole blocks are computed; the rows they add beyond the range are never read.
-  const int from = first_ + ROW_PAD, to = last_ + 1 + ROW_PAD;
-  Next(words_, from, to);
-  // Rows past row_limit are outside the world: whatever was there dies.
-  for (int r = row_limit() + 1; r <= last_; ++r)
-    words_.next_lo[r + ROW_PAD] = words_.next_hi[r + ROW_PAD] = 0;
+  // A row can change only where a row at or next to it changed; rows past row_limit are
+  // outside the world and stay dead.
+  const word world = (word{2} << row_limit()) - 1;
+  const word near = (active_ | active_ << 1 | active_ >> 1) & world;
+  runs_ = close_gaps(near, std::max(MERGED_GAP, kernel_->lanes));
+  // Whole blocks are computed; the rows they add beyond a run are never read.
+  for_each_run(runs_, [this](int first, int end) { Next(words_, first + ROW_PAD, end + ROW_PAD); });
 }
 
 template <auto Apply>
@@ -495,28 +588,33 @@ void colony::apply_rules() {
   // write them; the cursor ends where the cell by cell drawing leaves it.
   screen& model = con_.cells_for_batch();
   change_summary sum;
-  if (first_ <= last_) {
-    const int from = first_ + ROW_PAD, to = last_ + 1 + ROW_PAD;
-    sum = Apply(words_, from, to, model);
-  }
-  // Rows outside the range held no live cell and gained none; the box is rebuilt from the
-  // empty value, widened by the outermost live cells, as widening by each would give.
+  for_each_run(runs_, [&](int first, int end) {
+    const change_summary s = Apply(words_, first + ROW_PAD, end + ROW_PAD, model);
+    sum.births += s.births;
+    sum.deaths += s.deaths;
+    sum.changed_rows |= s.changed_rows;
+    sum.live_rows |= s.live_rows;
+    sum.cols_lo |= s.cols_lo;
+    sum.cols_hi |= s.cols_hi;
+    sum.were_lo |= s.were_lo;
+    sum.were_hi |= s.were_hi;
+  });
+  active_ = sum.changed_rows;
+  live_rows_ = (live_rows_ & ~runs_) | sum.live_rows;
+  find_columns(sum.cols_lo, sum.cols_hi, sum.were_lo, sum.were_hi);
+  // The box is rebuilt from the empty value, widened by the outermost live cells, as
+  // widening by each would give.
   reset_bounds();
-  if (sum.first_alive >= 0) {
-    const int first_col =
-        sum.cols_lo ? std::countr_zero(sum.cols_lo) : 64 + std::countr_zero(sum.cols_hi);
-    const int last_col =
-        sum.cols_hi ? 127 - std::countl_zero(sum.cols_hi) : 63 - std::countl_zero(sum.cols_lo);
-    extend_bounds(static_cast<std::int16_t>(first_col),
-                  static_cast<std::int16_t>(sum.first_alive - ROW_PAD));
-    extend_bounds(static_cast<std::int16_t>(last_col),
-                  static_cast<std::int16_t>(sum.last_alive - ROW_PAD));
+  if (live_rows_) {
+    extend_bounds(static_cast<std::int16_t>(first_col_),
+                  static_cast<std::int16_t>(std::countr_zero(live_rows_)));
+    extend_bounds(static_cast<std::int16_t>(last_col_),
+                  static_cast<std::int16_t>(63 - std::countl_zero(live_rows_)));
   }
   births_ = static_cast<std::int16_t>(sum.births);
   deaths_ = static_cast<std::int16_t>(sum.deaths);
   live_count_ = static_cast<std::int16_t>(live_count_ + births_ - deaths_);
-  first_ = 0;
-  last_ = -1;
+  runs_ = 0;
   con_.set_cursor(1, 1);
 }
 

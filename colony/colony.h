@@ -27,7 +27,7 @@ struct cell_bounds {
 // The grid is kept one bit a cell, a row at a time: grid row r is the pair of 64-bit words
 // lo and hi of colony_words (bit c of lo the cell of column c, for columns 0 to 63; bit
 // c - 64 of hi, for columns 64 to 81). The two passes of a generation map onto it so:
-// - tally_neighbours adds the 3 x 3 block of every cell of the rows around cell_bounds with
+// - tally_neighbours adds the 3 x 3 block of every cell of the rows it computes with
 //   a network of bitwise full adders over the row words, several rows at a time where the
 //   processor allows, and keeps of each tally only what apply_rules needs: the cell's next
 //   state (alive when the tally is 3, or 4 for a live cell). The per-cell tallies themselves
@@ -37,8 +37,13 @@ struct cell_bounds {
 //   row at a time, several cells per store. cell_bounds is rebuilt from the new words exactly
 //   as the cell by cell rule gives it (the empty box widened by every live cell), and
 //   live_count, births and deaths keep their meaning.
-// The rows each generation computes are those of cell_bounds widened by one, whole; a row
-// is cheap and a sparse colony has few, and an empty grid costs nothing.
+// A generation computes only the rows whose 3 x 3 neighbourhoods changed: the rows whose
+// words the last generation changed, or toggle_cell wrote, and one on either side of each.
+// Every other row's next state is its present one (it was the next state of the same
+// neighbourhood a generation ago), so it is neither computed nor drawn, and a settled colony
+// costs only its blinkers. Nearby runs of such rows are computed as one, so that each
+// run's fixed cost is paid once. The rows holding a live cell and the outermost columns
+// are kept from generation to generation, so the bounds need no scan of the rows skipped.
 //
 // The words of the colony, laid out for its kernels: one block, so that a kernel reaches
 // every array from one address. Word i of an array is grid row i - ROW_PAD; the padding
@@ -126,8 +131,9 @@ class colony {
     col.tally_neighbours<Next>();
     col.apply_rules<Apply>();
   }
-  // First pass of a generation: the next state of every cell of the rows around the box,
-  // from the number of live cells in its 3 x 3 block. The grid itself is not changed.
+  // First pass of a generation: the next state of every cell of the rows whose
+  // neighbourhood changed, from the number of live cells in its 3 x 3 block. The grid
+  // itself is not changed.
   template <auto Next>
   void tally_neighbours();
   // Second pass: births and deaths from the first pass, redrawing the changed cells.
@@ -135,13 +141,26 @@ class colony {
   template <auto Apply>
   void apply_rules();
   void draw(int row, int col, char ch);
+  // Brings first_col_ and last_col_ up to date after a generation, from the columns the
+  // rows it computed hold now and held before, scanning the live rows only when an
+  // outermost column may have emptied. REQUIRES: live_rows_ up to date.
+  void find_columns(std::uint64_t cols_lo, std::uint64_t cols_hi, std::uint64_t were_lo,
+                    std::uint64_t were_hi);
 
   console& con_;
   // The grid's row words (see above) and the kernels' own; the padding rows above and below
   // the grid, like the bits of column 81 and every row past row_limit, stay 0: they are the
   // dead world around it.
   colony_words words_{};
-  int first_ = 0, last_ = -1;
+  // Bit r stands for grid row r. active_: the rows whose words changed in the last
+  // generation or were written since; runs_: the rows this generation computes, between
+  // tally_neighbours and apply_rules; live_rows_: the rows holding a live cell.
+  std::uint64_t active_ = 0, runs_ = 0, live_rows_ = 0;
+  // The outermost columns holding a live cell (first_col_ 128 and last_col_ -1 when none
+  // does); when cols_known_ is false, a toggle may have killed one of them, and the next
+  // generation finds them again from the rows.
+  int first_col_ = 128, last_col_ = -1;
+  bool cols_known_ = true;
   const colony_kernel* kernel_ = &best_kernel();
   std::int16_t row_limit_ = SHORT_ROW_LIMIT;
   cell_bounds bounds_{};

@@ -286,7 +286,31 @@ struct reference_world {
       }
     std::swap(plane, next);
   }
+  // The box a generation leaves: the empty one (see colony::reset_bounds) widened by every
+  // live cell.
+  cell_bounds bounds() {
+    cell_bounds b{static_cast<std::int16_t>(rows - 2), 1, LAST_GRID_COLUMN - 1, 1};
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < COLS; ++c)
+        if (at(r, c)) {
+          b.min_row = std::min<std::int16_t>(b.min_row, static_cast<std::int16_t>(r));
+          b.max_row = std::max<std::int16_t>(b.max_row, static_cast<std::int16_t>(r));
+          b.min_col = std::min<std::int16_t>(b.min_col, static_cast<std::int16_t>(c));
+          b.max_col = std::max<std::int16_t>(b.max_col, static_cast<std::int16_t>(c));
+        }
+    return b;
+  }
 };
+
+::testing::AssertionResult same_bounds(const cell_bounds& got, const cell_bounds& want) {
+  if (got.min_row == want.min_row && got.max_row == want.max_row && got.min_col == want.min_col &&
+      got.max_col == want.max_col)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "bounds rows " << got.min_row << "-" << got.max_row << " columns " << got.min_col << "-"
+         << got.max_col << ", want rows " << want.min_row << "-" << want.max_row << " columns "
+         << want.min_col << "-" << want.max_col;
+}
 
 // Random soups, each run for 200 generations beside the reference, cell by cell and count
 // by count, on every kernel; split into shards so that they run side by side.
@@ -322,6 +346,8 @@ TEST_P(soup_shard, matches_a_full_grid_engine_in_both_modes) {
         ASSERT_EQ(col.live_count(), ref.live) << "soup " << soup << " generation " << g;
         ASSERT_EQ(col.births(), ref.births) << "soup " << soup << " generation " << g;
         ASSERT_EQ(col.deaths(), ref.deaths) << "soup " << soup << " generation " << g;
+        ASSERT_TRUE(same_bounds(col.bounds(), ref.bounds()))
+            << "soup " << soup << " generation " << g;
       }
       expect_screen_matches_grid();
     }
@@ -335,6 +361,145 @@ INSTANTIATE_TEST_SUITE_P(soups, soup_shard,
                            return std::get<0>(test.param) + "_" +
                                   std::to_string(std::get<1>(test.param));
                          });
+
+// Shapes for the cases below, placed by their top-left cell (a blinker by its centre).
+cell_set shape(int r, int c, std::initializer_list<std::pair<int, int>> cells) {
+  cell_set s;
+  for (auto [dr, dc] : cells)
+    s.insert({r + dr, c + dc});
+  return s;
+}
+cell_set glider_down_right(int r, int c) {
+  return shape(r, c, {{0, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}});
+}
+cell_set glider_up_left(int r, int c) {
+  return shape(r, c, {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {2, 1}});
+}
+cell_set upright_blinker(int r, int c) {
+  return shape(r, c, {{-1, 0}, {0, 0}, {1, 0}});
+}
+cell_set block(int r, int c) {
+  return shape(r, c, {{0, 0}, {0, 1}, {1, 0}, {1, 1}});
+}
+cell_set operator+(cell_set a, const cell_set& b) {
+  a.insert(b.begin(), b.end());
+  return a;
+}
+
+// Cases built to catch a generation that skips rows it should have computed: changes on the
+// first and last rows of a kernel's blocks and runs of rows with gaps of every width, on both
+// sides of the word boundary (columns 63 and 64), in the hidden margin and against the dead
+// border, and still lifes woken by cells toggled in after a long quiet. Each generation is
+// held to the full-grid engine: cells, counts and bounds, and the screen at the end.
+TEST_P(kernel_fixture, skipping_quiet_rows_changes_no_output) {
+  struct touch {
+    int generation;  // toggled in after this many generations
+    cell_set cells;
+  };
+  struct row {
+    const char* name;
+    int is_ega;
+    cell_set cells;
+    std::vector<touch> touches;
+    int generations;
+  };
+  // Blinkers whose rows, and one on either side, leave gaps of 0 to 6 rows between them,
+  // beside still lifes on the rows skipped.
+  const cell_set ladder = upright_blinker(3, 10) + upright_blinker(8, 30) +
+                          upright_blinker(14, 50) + upright_blinker(21, 70) +
+                          upright_blinker(29, 20) + upright_blinker(38, 40) + block(11, 5) +
+                          block(25, 75) + block(33, 60);
+  const row rows[] = {
+      {"a ladder of blinkers and blocks", 1, ladder, {}, 12},
+      {"the ladder on the short screen",
+       0,
+       upright_blinker(3, 10) + upright_blinker(8, 30) + upright_blinker(14, 50) +
+           upright_blinker(21, 70) + block(11, 5) + block(25, 75),
+       {},
+       12},
+      {"blinkers on columns 63 and 64",
+       1,
+       upright_blinker(10, 63) + upright_blinker(20, 64) + block(15, 62),
+       {},
+       8},
+      {"gliders across columns 63 and 64",
+       1,
+       glider_down_right(4, 56) + glider_up_left(30, 66) + block(20, 40),
+       {},
+       80},
+      {"a block on the word boundary struck after a quiet thousand",
+       1,
+       block(20, 63),
+       {{1000, glider_down_right(12, 54)}},
+       120},
+      {"a still life struck after a quiet thousand",
+       1,
+       block(30, 40) + upright_blinker(5, 75),
+       {{1000, glider_down_right(22, 32)}},
+       120},
+      {"the first column held by a blinker and a glider",
+       1,
+       upright_blinker(20, 2) + glider_down_right(4, 1) + block(30, 30),
+       {},
+       24},
+      {"the last column held by a blinker", 1, upright_blinker(24, 78) + block(30, 30), {}, 6},
+      {"a glider into the hidden margin", 1, glider_up_left(8, 8) + block(20, 20), {}, 60},
+      {"blinkers in the hidden margin",
+       1,
+       upright_blinker(1, 0) + upright_blinker(1, 20) + upright_blinker(20, 0),
+       {},
+       6},
+      {"a glider into the dead border", 1, glider_down_right(30, 66) + block(10, 10), {}, 80},
+      {"a glider into the short screen's dead border",
+       0,
+       glider_down_right(12, 66) + block(25, 40),
+       {},
+       80},
+      {"blinkers against the dead border",
+       1,
+       upright_blinker(20, 80) + upright_blinker(43, 30) + shape(44, 50, {{0, 0}, {0, 1}, {0, 2}}),
+       {},
+       6},
+      {"the outermost block toggled away after a quiet thousand",
+       1,
+       block(10, 10) + block(30, 70) + block(40, 30),
+       {{1000, block(30, 70)}},
+       1010},
+      {"a cell of the outermost block toggled away",
+       1,
+       block(10, 10) + block(30, 70),
+       {{1000, {{31, 71}}}, {1003, {{5, 79}}}, {1003, {{5, 79}}}},
+       1010},
+  };
+  for (const row& x : rows) {
+    SCOPED_TRACE(x.name);
+    set_up_mode(x.is_ega);
+    reference_world ref(col.row_limit());
+    const auto put = [&](const cell_set& cells) {
+      for (auto [r, c] : cells) {
+        ref.at(r, c) ^= 1;
+        col.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
+      }
+    };
+    put(x.cells);
+    for (int g = 0; g < x.generations; ++g) {
+      for (const touch& t : x.touches)
+        if (t.generation == g) put(t.cells);
+      generation();
+      ref.step();
+      cell_set want;
+      for (int r = 0; r < ref.rows; ++r)
+        for (int c = 0; c < reference_world::COLS; ++c)
+          if (ref.at(r, c)) want.insert({r, c});
+      ASSERT_EQ(live(), want) << "generation " << g;
+      ASSERT_EQ(col.live_count(), ref.live) << "generation " << g;
+      ASSERT_EQ(col.births(), ref.births) << "generation " << g;
+      ASSERT_EQ(col.deaths(), ref.deaths) << "generation " << g;
+      ASSERT_TRUE(same_bounds(col.bounds(), ref.bounds())) << "generation " << g;
+    }
+    expect_screen_matches_grid();
+  }
+}
 
 TEST_P(kernel_fixture, a_glider_gun_keeps_its_counts_and_bounds_for_a_million_generations) {
   const auto& gun = testing::GOSPER_GUN;
