@@ -507,9 +507,12 @@ bool has_column(word lo, word hi, int c) {
 }
 
 // Runs of rows closer than this are computed as one: the rows between cost less than the
-// fixed cost of another run (a block of sums made ahead, a call of each pass). A kernel of
-// several lanes computes whole blocks anyway, so its gaps may be as wide as a block.
-constexpr int MERGED_GAP = 2;
+// fixed cost of another run (a block of sums made ahead, a call of each pass, the sums of
+// its lanes). For a kernel of several lanes that cost is about two of its blocks (a fleet
+// of ships stacked some ten rows apart ran 15 % slower with gaps of one block merged).
+constexpr int merged_gap(int lanes) {
+  return lanes > 1 ? 2 * lanes : 2;
+}
 
 // The rows of mask with every gap of up to gap rows between two of its runs filled.
 word close_gaps(word mask, int gap) {
@@ -577,7 +580,7 @@ void colony::tally_neighbours() {
   // outside the world and stay dead.
   const word world = (word{2} << row_limit()) - 1;
   const word near = (active_ | active_ << 1 | active_ >> 1) & world;
-  runs_ = close_gaps(near, std::max(MERGED_GAP, kernel_->lanes));
+  runs_ = close_gaps(near, merged_gap(kernel_->lanes));
   // Whole blocks are computed; the rows they add beyond a run are never read.
   for_each_run(runs_, [this](int first, int end) { Next(words_, first + ROW_PAD, end + ROW_PAD); });
 }
@@ -600,8 +603,21 @@ void colony::apply_rules() {
     sum.were_hi |= s.were_hi;
   });
   active_ = sum.changed_rows;
-  live_rows_ = (live_rows_ & ~runs_) | sum.live_rows;
-  find_columns(sum.cols_lo, sum.cols_hi, sum.were_lo, sum.were_hi);
+  const word skipped_live = live_rows_ & ~runs_;
+  live_rows_ = skipped_live | sum.live_rows;
+  if (skipped_live) {
+    find_columns(sum.cols_lo, sum.cols_hi, sum.were_lo, sum.were_hi);
+  } else {
+    // Every live row was computed (a glider, a moving fleet): its columns are the outermost.
+    first_col_ = first_column(sum.cols_lo, sum.cols_hi);
+    last_col_ = last_column(sum.cols_lo, sum.cols_hi);
+    cols_known_ = true;
+  }
+  runs_ = 0;
+  finish_generation(sum.births, sum.deaths);
+}
+
+void colony::finish_generation(int births, int deaths) {
   // The box is rebuilt from the empty value, widened by the outermost live cells, as
   // widening by each would give.
   reset_bounds();
@@ -611,11 +627,18 @@ void colony::apply_rules() {
     extend_bounds(static_cast<std::int16_t>(last_col_),
                   static_cast<std::int16_t>(63 - std::countl_zero(live_rows_)));
   }
-  births_ = static_cast<std::int16_t>(sum.births);
-  deaths_ = static_cast<std::int16_t>(sum.deaths);
+  births_ = static_cast<std::int16_t>(births);
+  deaths_ = static_cast<std::int16_t>(deaths);
   live_count_ = static_cast<std::int16_t>(live_count_ + births_ - deaths_);
-  runs_ = 0;
   con_.set_cursor(1, 1);
+}
+
+void colony::quiet_generation() {
+  // Nothing changed last generation nor was written since: every row's next state is its
+  // present one, and the live rows and outermost columns are as the last generation left
+  // them. The model is still taken for the batch, as a generation that draws nothing does.
+  con_.cells_for_batch();
+  finish_generation(0, 0);
 }
 
 // Every kernel of the build, the portable one first and each after it faster where it runs;

@@ -128,9 +128,14 @@ class colony {
   // Templates, so that each kernel's step is one function with its passes inlined.
   template <auto Next, auto Apply>
   static void generation(colony& col) {
+    if (!col.active_) return col.quiet_generation();
     col.tally_neighbours<Next>();
     col.apply_rules<Apply>();
   }
+  // A generation in which no row can change.
+  void quiet_generation();
+  // The bounds from the live rows and outermost columns, and the counts; the cursor home.
+  void finish_generation(int births, int deaths);
   // First pass of a generation: the next state of every cell of the rows whose
   // neighbourhood changed, from the number of live cells in its 3 x 3 block. The grid
   // itself is not changed.
