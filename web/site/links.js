@@ -130,7 +130,6 @@
         return;
       }
       history.replaceState(null, "", location.href.replace(/#.*$/, ""));
-      document.getElementById("saved").dispatchEvent(new Event("focus"));
       if (mainMenuShows()) {
         // Load a Game From Disk: the list comes with the pattern selected.
         zolt.send({ kind: zolt.INPUT_KIND.KEY, key: "1", ctrl: false, alt: false });

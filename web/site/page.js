@@ -283,7 +283,6 @@
     } catch (err) {
       status.textContent = "The import failed: " + err;
     }
-    refreshDownloads();
     canvas.focus();
   });
   // Imports the program has yet to answer, by id. Each has a temporary file of its own, so
