@@ -29,22 +29,47 @@ struct row_sums {
   V s0l, s1l, s0h, s1h;
 };
 
-// The sums of the rows from word i. Shifting a row by one moves each cell to its
-// neighbour's column, the bit crossing from one word to the other; bits from beyond the
-// world are 0.
+// The words of a row that a pass computes: both, or only the low or the high one when the
+// other cannot change (no column within one of it changed).
+enum word_parts : unsigned { LO_PART = 1, HI_PART = 2, BOTH_PARTS = LO_PART | HI_PART };
+
+// The columns a generation can change, as a row's two words: those within one column of a
+// cell the last generation changed or a toggle wrote.
+struct near_columns {
+  word lo, hi;
+};
+
+// Takes the lowest run of set bits out of mask, as rows [first, end): false when there is
+// none. A loop rather than a function taking a lambda, which would be compiled without the
+// kernel's instruction sets.
+[[gnu::always_inline]] inline bool take_run(word& mask, int& first, int& end) {
+  if (!mask) return false;
+  first = std::countr_zero(mask);
+  end = first + std::countr_one(mask >> first);
+  mask = end >= 64 ? 0 : mask & ~((word{2} << (end - 1)) - 1);
+  return true;
+}
+
+// The sums of the rows from word i, of the parts asked for. Shifting a row by one moves each
+// cell to its neighbour's column, the bit crossing from one word to the other; bits from
+// beyond the world are 0.
 // (References, not values: a vector passed by value would change the ABI outside the AVX2
 // kernel.)
-template <class V>
+template <unsigned PARTS, class V>
 [[gnu::always_inline]] inline void sum_rows(const rows& p, int i, row_sums<V>& s) {
   V lo, hi;
   std::memcpy(&lo, p.lo.data() + i, sizeof lo);
   std::memcpy(&hi, p.hi.data() + i, sizeof hi);
-  const V wl = lo << 1, wh = (hi << 1) | (lo >> 63);  // the neighbour to the left
-  const V el = (lo >> 1) | (hi << 63), eh = hi >> 1;  // the neighbour to the right
-  s.s0l = lo ^ wl ^ el;
-  s.s1l = (lo & (wl | el)) | (wl & el);
-  s.s0h = hi ^ wh ^ eh;
-  s.s1h = (hi & (wh | eh)) | (wh & eh);
+  if constexpr ((PARTS & LO_PART) != 0) {
+    const V wl = lo << 1, el = (lo >> 1) | (hi << 63);  // the neighbours left and right
+    s.s0l = lo ^ wl ^ el;
+    s.s1l = (lo & (wl | el)) | (wl & el);
+  }
+  if constexpr ((PARTS & HI_PART) != 0) {
+    const V wh = (hi << 1) | (lo >> 63), eh = hi >> 1;
+    s.s0h = hi ^ wh ^ eh;
+    s.s1h = (hi & (wh | eh)) | (wh & eh);
+  }
 }
 
 // Lanes FIRST to FIRST + LANES - 1 of a and b side by side.
@@ -84,37 +109,63 @@ template <class V>
   out = (t0 & t1 & ~t2) | (~t0 & ~t1 & t2 & x);
 }
 
-// The next state of the rows in words [from, to), LANES at a time. The sums of each block
-// are made once, from the grid alone, and kept for the blocks before and after it, so no
-// load waits on a store just made.
+// The next state of the rows in words [from, to), LANES at a time, of the parts asked for;
+// a part not asked for is its present words. The sums of each block are made once, from the
+// grid alone, and kept for the blocks before and after it, so no load waits on a store just
+// made.
 // REQUIRES: the words readable from from - LANES to to + 2 * LANES, writable from from to
 // to + LANES.
-template <class V, int LANES>
+template <class V, int LANES, unsigned PARTS>
 [[gnu::always_inline]] inline void next_generation(rows& p, int from, int to) {
-  row_sums<V> before, block, after, up, down;
-  sum_rows(p, from - LANES, before);
-  sum_rows(p, from, block);
+  row_sums<V> before{}, block{}, after{}, up{}, down{};
+  sum_rows<PARTS>(p, from - LANES, before);
+  sum_rows<PARTS>(p, from, block);
   for (int i = from; i < to; i += LANES) {
-    sum_rows(p, i + LANES, after);
-    one_up<V, LANES>(before.s0l, block.s0l, up.s0l);
-    one_up<V, LANES>(before.s1l, block.s1l, up.s1l);
-    one_up<V, LANES>(before.s0h, block.s0h, up.s0h);
-    one_up<V, LANES>(before.s1h, block.s1h, up.s1h);
-    one_down<V, LANES>(block.s0l, after.s0l, down.s0l);
-    one_down<V, LANES>(block.s1l, after.s1l, down.s1l);
-    one_down<V, LANES>(block.s0h, after.s0h, down.s0h);
-    one_down<V, LANES>(block.s1h, after.s1h, down.s1h);
+    sum_rows<PARTS>(p, i + LANES, after);
     V x, lo, hi;
     std::memcpy(&x, p.lo.data() + i, sizeof x);
-    next_state(lo, x, up.s0l, up.s1l, block.s0l, block.s1l, down.s0l, down.s1l);
+    if constexpr ((PARTS & LO_PART) != 0) {
+      one_up<V, LANES>(before.s0l, block.s0l, up.s0l);
+      one_up<V, LANES>(before.s1l, block.s1l, up.s1l);
+      one_down<V, LANES>(block.s0l, after.s0l, down.s0l);
+      one_down<V, LANES>(block.s1l, after.s1l, down.s1l);
+      next_state(lo, x, up.s0l, up.s1l, block.s0l, block.s1l, down.s0l, down.s1l);
+    } else {
+      lo = x;
+    }
     std::memcpy(&x, p.hi.data() + i, sizeof x);
-    next_state(hi, x, up.s0h, up.s1h, block.s0h, block.s1h, down.s0h, down.s1h);
-    hi &= HI_COLUMNS;
+    if constexpr ((PARTS & HI_PART) != 0) {
+      one_up<V, LANES>(before.s0h, block.s0h, up.s0h);
+      one_up<V, LANES>(before.s1h, block.s1h, up.s1h);
+      one_down<V, LANES>(block.s0h, after.s0h, down.s0h);
+      one_down<V, LANES>(block.s1h, after.s1h, down.s1h);
+      next_state(hi, x, up.s0h, up.s1h, block.s0h, block.s1h, down.s0h, down.s1h);
+      hi &= HI_COLUMNS;
+    } else {
+      hi = x;
+    }
     std::memcpy(p.next_lo.data() + i, &lo, sizeof lo);
     std::memcpy(p.next_hi.data() + i, &hi, sizeof hi);
     before = block;
     block = after;
   }
+}
+
+// The next state of the rows of runs (bit r grid row r), computing only the words near can
+// change: a colony within the low word's columns, the usual case, costs about half.
+template <class V, int LANES, unsigned PARTS>
+[[gnu::always_inline]] inline void next_runs(rows& p, word runs) {
+  for (int first, end; take_run(runs, first, end);)
+    next_generation<V, LANES, PARTS>(p, first + ROW_PAD, end + ROW_PAD);
+}
+template <class V, int LANES>
+[[gnu::always_inline]] inline void next_near(rows& p, word runs, near_columns near) {
+  if (!near.hi)
+    next_runs<V, LANES, LO_PART>(p, runs);
+  else if (!near.lo)
+    next_runs<V, LANES, HI_PART>(p, runs);
+  else
+    next_runs<V, LANES, BOTH_PARTS>(p, runs);
 }
 
 // How a changed cell looks: the stream's characters, in its attribute.
@@ -169,8 +220,10 @@ constexpr int FEW_CHANGES = 3;
 // cells where changed has a bit take their look from now; the others keep theirs. Bit j of
 // changed and now is column j of line.
 struct draw_by_tables {
+  // Only the groups of four with a change are visited, whatever the columns near.
+  static constexpr unsigned groups_of(word, word) { return 0; }
   [[gnu::always_inline]] static void row(screen_cell* line, word lo, word hi, word now_lo,
-                                         word now_hi) {
+                                         word now_hi, unsigned) {
     cells(line, lo, now_lo);
     cells(line + 64, hi, now_hi);
   }
@@ -194,20 +247,31 @@ struct draw_by_tables {
 // grid row r (word r + ROW_PAD).
 struct change_summary {
   int births = 0, deaths = 0;
-  word changed_rows = 0;          // the rows whose words changed
-  word live_rows = 0;             // the rows holding a live cell now
-  word cols_lo = 0, cols_hi = 0;  // the columns holding one now
-  word were_lo = 0, were_hi = 0;  // the columns that held one before
+  word changed_rows = 0;                // the rows whose words changed
+  word live_rows = 0;                   // the rows holding a live cell now
+  word cols_lo = 0, cols_hi = 0;        // the columns holding one now
+  word were_lo = 0, were_hi = 0;        // the columns that held one before
+  word changed_lo = 0, changed_hi = 0;  // the columns where a cell changed
 };
+
+// The visible columns near holds, as a line's cells: bit j of lo screen column j, of hi
+// screen column 64 + j (screen column j is grid column j + 1).
+constexpr std::pair<word, word> shown_columns(near_columns near) {
+  return {(near.lo >> 1) | (near.hi << 63), near.hi >> 1};
+}
 
 // Moves the new words of rows [from, to) into the grid and draws the changed visible cells
 // into the model, a row at a time: one by one when a row has few, else through Draw. Word i
 // is grid row i - ROW_PAD; rows 0 to 2 and column 0 are evaluated but never drawn.
 template <class Draw>
-[[gnu::always_inline]] inline change_summary apply_rows(rows& p, int from, int to, screen& model) {
+[[gnu::always_inline]] inline change_summary apply_rows(rows& p, word runs, near_columns near,
+                                                        screen& model) {
+  const auto [shown_lo, shown_hi] = shown_columns(near);
+  const unsigned groups = Draw::groups_of(shown_lo, shown_hi);
   change_summary sum;
-  word row = word{1} << (from - ROW_PAD);
-  for (int i = from; i < to; ++i, row <<= 1) {
+  for (word m = runs; m; m &= m - 1) {
+    const word row = m & -m;
+    const int i = std::countr_zero(m) + ROW_PAD;
     const word was_lo = p.lo[i], was_hi = p.hi[i];
     const word now_lo = p.next_lo[i], now_hi = p.next_hi[i];
     p.lo[i] = now_lo;
@@ -220,6 +284,8 @@ template <class Draw>
     const word ch_lo = was_lo ^ now_lo, ch_hi = was_hi ^ now_hi;
     if (!(ch_lo | ch_hi)) continue;
     sum.changed_rows |= row;
+    sum.changed_lo |= ch_lo;
+    sum.changed_hi |= ch_hi;
     const int changes = std::popcount(ch_lo) + std::popcount(ch_hi);
     const int births = std::popcount(ch_lo & now_lo) + std::popcount(ch_hi & now_hi);
     sum.births += births;
@@ -233,21 +299,21 @@ template <class Draw>
     if (changes <= FEW_CHANGES)
       draw_each(cells, changed_lo, changed_hi, alive_lo, alive_hi);
     else
-      Draw::row(cells, changed_lo, changed_hi, alive_lo, alive_hi);
+      Draw::row(cells, changed_lo, changed_hi, alive_lo, alive_hi, groups);
   }
   return sum;
 }
 
-void next_portable(rows& p, int from, int to) {
-  next_generation<word, 1>(p, from, to);
+void next_portable(rows& p, word runs, near_columns near) {
+  next_near<word, 1>(p, runs, near);
 }
 
 bool portable_supported() {
   return true;
 }
 
-change_summary apply_portable(rows& p, int from, int to, screen& model) {
-  return apply_rows<draw_by_tables>(p, from, to, model);
+change_summary apply_portable(rows& p, word runs, near_columns near, screen& model) {
+  return apply_rows<draw_by_tables>(p, runs, near, model);
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -270,21 +336,30 @@ bool avx2_supported() {
   return true ZOLT_AVX2_FEATURES(ZOLT_CPU_HAS, ZOLT_CPU_HAS);
 }
 
-[[gnu::target(ZOLT_AVX2_TARGET)]] void next_avx2(rows& p, int from, int to) {
-  next_generation<word4, AVX2_LANES>(p, from, to);
+[[gnu::target(ZOLT_AVX2_TARGET)]] void next_avx2(rows& p, word runs, near_columns near) {
+  next_near<word4, AVX2_LANES>(p, runs, near);
 }
 
 // Draws a row's changed cells sixteen at a time (the low word four groups, the high word,
 // which holds the last 16 columns, one): each cell's look and whether it changed are spread
 // from the bits to whole cells by comparing them with the bit of its place.
 struct draw_by_vectors {
-  [[gnu::always_inline]] static void groups(screen_cell* line, word changed, word now, int groups) {
+  // The groups of 16 a generation may change: bit g for columns 16g to 16g + 15, 4 the last.
+  static constexpr unsigned groups_of(word shown_lo, word shown_hi) {
+    unsigned g = shown_hi ? 16 : 0;
+    for (int k = 0; k < 4; ++k)
+      g |= (shown_lo >> 16 * k & 0xFFFF) ? 1u << k : 0;
+    return g;
+  }
+  [[gnu::always_inline]] static void groups(screen_cell* line, word changed, word now, int count,
+                                            unsigned groups) {
     constexpr std::uint16_t DEAD = cell_word(DEAD_SHOWN);
     constexpr std::uint16_t ALIVE = cell_word(ALIVE_SHOWN);
     const cells16 place = {1,      2,      4,       8,       16,      32,      64,      128,
                            1 << 8, 1 << 9, 1 << 10, 1 << 11, 1 << 12, 1 << 13, 1 << 14, 1 << 15};
     const cells16 zero{};
-    for (int g = 0; g < groups; ++g) {
+    for (int g = 0; g < count; ++g) {
+      if (!(groups >> g & 1)) continue;
       const auto c16 = static_cast<std::uint16_t>(changed >> 16 * g);
       const auto n16 = static_cast<std::uint16_t>(now >> 16 * g);
       const cells16 mask = reinterpret_cast<cells16>((place & c16) != zero);
@@ -297,15 +372,15 @@ struct draw_by_vectors {
     }
   }
   [[gnu::always_inline]] static void row(screen_cell* line, word lo, word hi, word now_lo,
-                                         word now_hi) {
-    groups(line, lo, now_lo, 4);
-    groups(line + 64, hi, now_hi, 1);
+                                         word now_hi, unsigned groups_near) {
+    groups(line, lo, now_lo, 4, groups_near);
+    groups(line + 64, hi, now_hi, 1, groups_near >> 4);
   }
 };
 
-[[gnu::target(ZOLT_AVX2_TARGET)]] change_summary apply_avx2(rows& p, int from, int to,
+[[gnu::target(ZOLT_AVX2_TARGET)]] change_summary apply_avx2(rows& p, word runs, near_columns near,
                                                             screen& model) {
-  return apply_rows<draw_by_vectors>(p, from, to, model);
+  return apply_rows<draw_by_vectors>(p, runs, near, model);
 }
 
 #define ZOLT_HAVE_AVX512_KERNEL 1
@@ -325,8 +400,8 @@ bool avx512_supported() {
   return true ZOLT_AVX512_FEATURES(ZOLT_CPU_HAS, ZOLT_CPU_HAS);
 }
 
-[[gnu::target(ZOLT_AVX512_TARGET)]] void next_avx512(rows& p, int from, int to) {
-  next_generation<word8, AVX512_LANES>(p, from, to);
+[[gnu::target(ZOLT_AVX512_TARGET)]] void next_avx512(rows& p, word runs, near_columns near) {
+  next_near<word8, AVX512_LANES>(p, runs, near);
 }
 
 // The words i to i + 7 of an array, those of lanes not set read as 0. (The kernel's bitwise
@@ -347,89 +422,130 @@ bool avx512_supported() {
   return reinterpret_cast<word8>(_mm512_popcnt_epi64(as_m512(v)));
 }
 
+// The 32-cell pieces of a line a generation may change: bit 0 for screen columns 0 to 31,
+// bit 1 for 32 to 63, bit 2 for the last 16.
+constexpr unsigned pieces_of(near_columns near) {
+  const auto [lo, hi] = shown_columns(near);
+  return (static_cast<std::uint32_t>(lo) ? 1u : 0) | (lo >> 32 ? 2u : 0) | (hi ? 4u : 0);
+}
+
 // Draws a line's changed cells (bit j of changed_lo, then of changed_hi, screen column j, then
-// 64 + j) with their look by alive_lo and alive_hi: three masked stores, which leave the
-// cells that did not change as they are.
+// 64 + j) with their look by alive_lo and alive_hi: a masked store for each piece of the line
+// in pieces, which leaves the cells that did not change as they are.
+template <unsigned PIECES>
 [[gnu::target(ZOLT_AVX512_TARGET), gnu::always_inline]] inline void draw_line(
     screen_cell* line, word changed_lo, word changed_hi, word alive_lo, word alive_hi) {
   const __m512i dead = _mm512_set1_epi16(static_cast<short>(cell_word(DEAD_SHOWN)));
   const __m512i alive = _mm512_set1_epi16(static_cast<short>(cell_word(ALIVE_SHOWN)));
   const __m256i dead16 = _mm256_set1_epi16(static_cast<short>(cell_word(DEAD_SHOWN)));
   const __m256i alive16 = _mm256_set1_epi16(static_cast<short>(cell_word(ALIVE_SHOWN)));
-  _mm512_mask_storeu_epi16(line, static_cast<__mmask32>(changed_lo),
-                           _mm512_mask_blend_epi16(static_cast<__mmask32>(alive_lo), dead, alive));
-  _mm512_mask_storeu_epi16(
-      line + 32, static_cast<__mmask32>(changed_lo >> 32),
-      _mm512_mask_blend_epi16(static_cast<__mmask32>(alive_lo >> 32), dead, alive));
-  _mm256_mask_storeu_epi16(
-      line + 64, static_cast<__mmask16>(changed_hi),
-      _mm256_mask_blend_epi16(static_cast<__mmask16>(alive_hi), dead16, alive16));
+  if constexpr (PIECES & 1)
+    _mm512_mask_storeu_epi16(
+        line, static_cast<__mmask32>(changed_lo),
+        _mm512_mask_blend_epi16(static_cast<__mmask32>(alive_lo), dead, alive));
+  if constexpr (PIECES & 2)
+    _mm512_mask_storeu_epi16(
+        line + 32, static_cast<__mmask32>(changed_lo >> 32),
+        _mm512_mask_blend_epi16(static_cast<__mmask32>(alive_lo >> 32), dead, alive));
+  if constexpr (PIECES & 4)
+    _mm256_mask_storeu_epi16(
+        line + 64, static_cast<__mmask16>(changed_hi),
+        _mm256_mask_blend_epi16(static_cast<__mmask16>(alive_hi), dead16, alive16));
 }
 
 // Moves the new words of rows [from, to) into the grid eight rows at a time, counting births
 // and deaths by the population count of the changed words, and draws every changed visible
 // cell with masked stores straight from the changed bits: 32 cells a store, each one's look
-// chosen by its alive bit, and the cells that did not change left as they are.
-[[gnu::target(ZOLT_AVX512_TARGET)]] change_summary apply_avx512(rows& p, int from, int to,
-                                                                screen& model) {
+// chosen by its alive bit, the cells that did not change left as they are, and the pieces of
+// the lines that near leaves alone not stored at all.
+template <unsigned PIECES>
+[[gnu::target(ZOLT_AVX512_TARGET)]] change_summary apply_pieces(rows& p, word runs, screen& model) {
   constexpr int LANES = AVX512_LANES;
-  // The words of the lines drawn, and of those among rows from onwards (bit k word from + k).
-  constexpr int FIRST_DRAWN = grid_row(FIRST_COLONY_LINE) + ROW_PAD;
-  constexpr int END_DRAWN = grid_row(screen::MAX_LINES) + ROW_PAD;
-  const auto rows_below = [](int n) { return n <= 0 ? word{0} : (word{1} << n) - 1; };
-  const word drawn = rows_below(END_DRAWN - from) & ~rows_below(FIRST_DRAWN - from);
-  word8 births{}, deaths{}, cols_lo{}, cols_hi{}, were_lo{}, were_hi{};
-  word alive_rows = 0, changed_rows = 0;  // bit k: word from + k holds a live cell, changed
-  for (int i = from; i < to; i += LANES) {
-    const int k0 = i - from;
-    const auto lanes = static_cast<__mmask8>(to - i >= LANES ? 0xFF : (1u << (to - i)) - 1);
-    const word8 was_lo = load_rows(p.lo, i, lanes), was_hi = load_rows(p.hi, i, lanes);
-    const word8 now_lo = load_rows(p.next_lo, i, lanes), now_hi = load_rows(p.next_hi, i, lanes);
-    _mm512_mask_storeu_epi64(p.lo.data() + i, lanes, as_m512(now_lo));
-    _mm512_mask_storeu_epi64(p.hi.data() + i, lanes, as_m512(now_hi));
-    const word8 ch_lo = was_lo ^ now_lo, ch_hi = was_hi ^ now_hi;
-    births += popcount8(ch_lo & now_lo) + popcount8(ch_hi & now_hi);
-    deaths += popcount8(ch_lo & was_lo) + popcount8(ch_hi & was_hi);
-    cols_lo |= now_lo;
-    cols_hi |= now_hi;
-    were_lo |= was_lo;
-    were_hi |= was_hi;
-    alive_rows |= word{nonzero(now_lo | now_hi)} << k0;
-    const unsigned changed = nonzero(ch_lo | ch_hi);
-    changed_rows |= word{changed} << k0;
-    unsigned to_draw = changed & static_cast<unsigned>(drawn >> k0);
-    if (!to_draw) continue;
-    // Screen column j is grid column j + 1: the rows move by one, and column 0 goes.
-    word changed_lo[LANES], changed_hi[LANES], alive_lo[LANES], alive_hi[LANES];
-    const word8 c_lo = (ch_lo >> 1) | (ch_hi << 63), c_hi = ch_hi >> 1;
-    const word8 a_lo = (now_lo >> 1) | (now_hi << 63), a_hi = now_hi >> 1;
-    std::memcpy(changed_lo, &c_lo, sizeof c_lo);
-    std::memcpy(changed_hi, &c_hi, sizeof c_hi);
-    std::memcpy(alive_lo, &a_lo, sizeof a_lo);
-    std::memcpy(alive_hi, &a_hi, sizeof a_hi);
-    // A block whose every line changed is drawn with constant offsets; the others line by
-    // line, only where a line changed (a sparse colony's few changes).
-    const bool whole = to_draw == 0xFF;
-    for (int k = 0; k < LANES; ++k)
-      if (whole || (to_draw >> k & 1))
-        draw_line(&model.at(screen_line(i + k - ROW_PAD), 0), changed_lo[k], changed_hi[k],
-                  alive_lo[k], alive_hi[k]);
+  // The grid rows of the lines drawn.
+  constexpr int FIRST_DRAWN = grid_row(FIRST_COLONY_LINE), END_DRAWN = grid_row(screen::MAX_LINES);
+  constexpr word DRAWN = ((word{1} << END_DRAWN) - 1) & ~((word{1} << FIRST_DRAWN) - 1);
+  // Kept in vectors over every run, and added across their lanes once.
+  word8 births{}, deaths{}, cols_lo{}, cols_hi{}, were_lo{}, were_hi{}, any_lo{}, any_hi{};
+  word alive_rows = 0, changed_rows = 0;  // bit r: grid row r holds a live cell, changed
+  for (int first, end; take_run(runs, first, end);) {
+    for (int r = first; r < end; r += LANES) {
+      const int i = r + ROW_PAD;
+      const auto lanes = static_cast<__mmask8>(end - r >= LANES ? 0xFF : (1u << (end - r)) - 1);
+      const word8 was_lo = load_rows(p.lo, i, lanes), was_hi = load_rows(p.hi, i, lanes);
+      const word8 now_lo = load_rows(p.next_lo, i, lanes);
+      const word8 now_hi = load_rows(p.next_hi, i, lanes);
+      _mm512_mask_storeu_epi64(p.lo.data() + i, lanes, as_m512(now_lo));
+      _mm512_mask_storeu_epi64(p.hi.data() + i, lanes, as_m512(now_hi));
+      const word8 ch_lo = was_lo ^ now_lo, ch_hi = was_hi ^ now_hi;
+      births += popcount8(ch_lo & now_lo) + popcount8(ch_hi & now_hi);
+      deaths += popcount8(ch_lo & was_lo) + popcount8(ch_hi & was_hi);
+      cols_lo |= now_lo;
+      cols_hi |= now_hi;
+      were_lo |= was_lo;
+      were_hi |= was_hi;
+      any_lo |= ch_lo;
+      any_hi |= ch_hi;
+      // The lanes past the run were read as 0, so the masks hold no row beyond it.
+      alive_rows |= word{nonzero(now_lo | now_hi)} << r;
+      const unsigned changed = nonzero(ch_lo | ch_hi);
+      changed_rows |= word{changed} << r;
+      const unsigned to_draw = changed & static_cast<unsigned>(DRAWN >> r);
+      if (!to_draw) continue;
+      // Screen column j is grid column j + 1: the rows move by one, and column 0 goes.
+      word changed_lo[LANES], changed_hi[LANES], alive_lo[LANES], alive_hi[LANES];
+      const word8 c_lo = (ch_lo >> 1) | (ch_hi << 63), c_hi = ch_hi >> 1;
+      const word8 a_lo = (now_lo >> 1) | (now_hi << 63), a_hi = now_hi >> 1;
+      std::memcpy(changed_lo, &c_lo, sizeof c_lo);
+      std::memcpy(changed_hi, &c_hi, sizeof c_hi);
+      std::memcpy(alive_lo, &a_lo, sizeof a_lo);
+      std::memcpy(alive_hi, &a_hi, sizeof a_hi);
+      // A block whose every line changed is drawn with constant offsets; the others line by
+      // line, only where a line changed (a sparse colony's few changes).
+      const bool whole = (to_draw & 0xFF) == 0xFF;
+      for (int k = 0; k < LANES; ++k)
+        if (whole || (to_draw >> k & 1))
+          draw_line<PIECES>(&model.at(screen_line(r + k), 0), changed_lo[k], changed_hi[k],
+                            alive_lo[k], alive_hi[k]);
+    }
   }
   change_summary sum;
   for (int k = 0; k < LANES; ++k) {
     sum.births += static_cast<int>(births[k]);
     sum.deaths += static_cast<int>(deaths[k]);
   }
-  // The lanes past to were read as 0, so the masks hold no row beyond the range.
-  sum.live_rows = alive_rows << (from - ROW_PAD);
-  sum.changed_rows = changed_rows << (from - ROW_PAD);
+  sum.live_rows = alive_rows;
+  sum.changed_rows = changed_rows;
   for (int k = 0; k < LANES; ++k) {
     sum.cols_lo |= cols_lo[k];
     sum.cols_hi |= cols_hi[k];
     sum.were_lo |= were_lo[k];
     sum.were_hi |= were_hi[k];
+    sum.changed_lo |= any_lo[k];
+    sum.changed_hi |= any_hi[k];
   }
   return sum;
+}
+[[gnu::target(ZOLT_AVX512_TARGET)]] change_summary apply_avx512(rows& p, word runs,
+                                                                near_columns near, screen& model) {
+  // One function for each set of pieces, so that a line's stores are made without a branch.
+  switch (pieces_of(near)) {
+    case 1:
+      return apply_pieces<1>(p, runs, model);
+    case 2:
+      return apply_pieces<2>(p, runs, model);
+    case 3:
+      return apply_pieces<3>(p, runs, model);
+    case 4:
+      return apply_pieces<4>(p, runs, model);
+    case 5:
+      return apply_pieces<5>(p, runs, model);
+    case 6:
+      return apply_pieces<6>(p, runs, model);
+    case 0:
+      return apply_pieces<0>(p, runs, model);
+    default:
+      return apply_pieces<7>(p, runs, model);
+  }
 }
 #endif
 
@@ -441,6 +557,7 @@ void colony::init_grid(std::int16_t row_limit) {
   words_.hi.fill(0);
   // A dead grid stays dead: no row needs computing until a cell is toggled.
   active_ = runs_ = live_rows_ = 0;
+  active_lo_ = active_hi_ = near_lo_ = near_hi_ = 0;
   first_col_ = 128;
   last_col_ = -1;
   cols_known_ = true;
@@ -480,6 +597,7 @@ void colony::toggle_cell(std::int16_t row, std::int16_t column) {
   // columns follow the cell, a death on an outermost column leaving them to be found again.
   const word row_bit = word{1} << row;
   active_ |= row_bit;
+  (column < 64 ? active_lo_ : active_hi_) |= bit;
   live_rows_ = (words_.lo[i] | words_.hi[i]) ? live_rows_ | row_bit : live_rows_ & ~row_bit;
   if (!alive) {
     first_col_ = std::min<int>(first_col_, column);
@@ -532,18 +650,6 @@ word close_gaps(word mask, int gap) {
   return filled;
 }
 
-// Calls f(first, last_plus_one) for each run of set bits in mask, lowest first.
-template <class F>
-[[gnu::always_inline]] inline void for_each_run(word mask, F f) {
-  while (mask) {
-    const int start = std::countr_zero(mask);
-    const int end = start + std::countr_one(mask >> start);
-    f(start, end);
-    if (end >= 64) break;
-    mask &= ~((word{2} << (end - 1)) - 1);
-  }
-}
-
 }  // namespace
 
 void colony::find_columns(word cols_lo, word cols_hi, word were_lo, word were_hi) {
@@ -574,35 +680,37 @@ void colony::find_columns(word cols_lo, word cols_hi, word were_lo, word were_hi
   cols_known_ = true;
 }
 
-template <auto Next>
-void colony::tally_neighbours() {
+void colony::plan_generation() {
   // A row can change only where a row at or next to it changed; rows past row_limit are
   // outside the world and stay dead.
   const word world = (word{2} << row_limit()) - 1;
   const word near = (active_ | active_ << 1 | active_ >> 1) & world;
   runs_ = close_gaps(near, merged_gap(kernel_->lanes));
+  // Likewise a column can change only at or next to one that changed; column 81 is the dead
+  // border, past HI_COLUMNS.
+  near_lo_ = active_lo_ | active_lo_ << 1 | active_lo_ >> 1 | active_hi_ << 63;
+  near_hi_ = (active_hi_ | active_hi_ << 1 | active_hi_ >> 1 | active_lo_ >> 63) & HI_COLUMNS;
+}
+
+template <auto Next>
+void colony::tally_neighbours() {
+  plan_generation();
   // Whole blocks are computed; the rows they add beyond a run are never read.
-  for_each_run(runs_, [this](int first, int end) { Next(words_, first + ROW_PAD, end + ROW_PAD); });
+  Next(words_, runs_, near_columns{near_lo_, near_hi_});
 }
 
 template <auto Apply>
 void colony::apply_rules() {
   // The changed visible cells are written straight into the model, as the stream would
   // write them; the cursor ends where the cell by cell drawing leaves it.
-  screen& model = con_.cells_for_batch();
-  change_summary sum;
-  for_each_run(runs_, [&](int first, int end) {
-    const change_summary s = Apply(words_, first + ROW_PAD, end + ROW_PAD, model);
-    sum.births += s.births;
-    sum.deaths += s.deaths;
-    sum.changed_rows |= s.changed_rows;
-    sum.live_rows |= s.live_rows;
-    sum.cols_lo |= s.cols_lo;
-    sum.cols_hi |= s.cols_hi;
-    sum.were_lo |= s.were_lo;
-    sum.were_hi |= s.were_hi;
-  });
+  take_summary(Apply(words_, runs_, near_columns{near_lo_, near_hi_}, con_.cells_for_batch()));
+}
+
+template <class Summary>
+void colony::take_summary(const Summary& sum) {
   active_ = sum.changed_rows;
+  active_lo_ = sum.changed_lo;
+  active_hi_ = sum.changed_hi;
   const word skipped_live = live_rows_ & ~runs_;
   live_rows_ = skipped_live | sum.live_rows;
   if (skipped_live) {

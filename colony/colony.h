@@ -123,14 +123,23 @@ class colony {
 
  private:
   friend struct kernel_table;
-  // The two passes of a generation, with a kernel's function for each: Next gives the next
-  // state of a range of row words, Apply moves it into the grid and draws it (colony.cpp).
+  // A generation made of a kernel's two passes (colony.cpp): Next gives the next state of
+  // the rows whose neighbourhood changed, Apply moves it into the grid and draws it.
   // Templates, so that each kernel's step is one function with its passes inlined.
   template <auto Next, auto Apply>
   static void generation(colony& col) {
     if (!col.active_) return col.quiet_generation();
     col.tally_neighbours<Next>();
     col.apply_rules<Apply>();
+  }
+  // The same in one pass, a block of rows at a time: Step gives each block's next state and
+  // moves it into the grid and draws it at once, while it is still in registers.
+  template <auto Step>
+  static void one_pass_generation(colony& col) {
+    if (!col.active_) return col.quiet_generation();
+    col.plan_generation();
+    col.take_summary(
+        Step(col.words_, col.runs_, col.near_lo_, col.near_hi_, col.con_.cells_for_batch()));
   }
   // A generation in which no row can change.
   void quiet_generation();
@@ -145,6 +154,12 @@ class colony {
   // REQUIRES: tally_neighbours just before, with no change to the grid in between.
   template <auto Apply>
   void apply_rules();
+  // The rows (runs_) and columns (near_lo_, near_hi_) this generation computes.
+  void plan_generation();
+  // What the rules did to the rows computed, into the record of active rows and columns,
+  // live rows, bounds and counts.
+  template <class Summary>
+  void take_summary(const Summary& sum);
   void draw(int row, int col, char ch);
   // Brings first_col_ and last_col_ up to date after a generation, from the columns the
   // rows it computed hold now and held before, scanning the live rows only when an
@@ -161,6 +176,10 @@ class colony {
   // generation or were written since; runs_: the rows this generation computes, between
   // tally_neighbours and apply_rules; live_rows_: the rows holding a live cell.
   std::uint64_t active_ = 0, runs_ = 0, live_rows_ = 0;
+  // The columns (bits of a row's two words) where the last generation changed a cell or a
+  // toggle wrote one, and between the passes those within one column of them: the words
+  // and pieces of lines a generation computes and draws.
+  std::uint64_t active_lo_ = 0, active_hi_ = 0, near_lo_ = 0, near_hi_ = 0;
   // The outermost columns holding a live cell (first_col_ 128 and last_col_ -1 when none
   // does); when cols_known_ is false, a toggle may have killed one of them, and the next
   // generation finds them again from the rows.
