@@ -386,11 +386,12 @@ cell_set operator+(cell_set a, const cell_set& b) {
   return a;
 }
 
-// Cases built to catch a generation that skips rows it should have computed: changes on the
-// first and last rows of a kernel's blocks and runs of rows with gaps of every width, on both
-// sides of the word boundary (columns 63 and 64), in the hidden margin and against the dead
-// border, and still lifes woken by cells toggled in after a long quiet. Each generation is
-// held to the full-grid engine: cells, counts and bounds, and the screen at the end.
+// Cases built to catch a generation that skips rows or columns it should have computed or
+// drawn: changes on the first and last rows of a kernel's blocks and runs of rows with gaps
+// of every width, on both sides of the word boundary (columns 63 and 64), narrow colonies
+// crossing it and the screen's columns 32 and 64 alone, in the hidden margin and against the
+// dead border, and still lifes woken by cells toggled in after a long quiet. Each generation
+// is held to the full-grid engine: cells, counts and bounds, and the screen.
 TEST_P(kernel_fixture, skipping_quiet_rows_changes_no_output) {
   struct touch {
     int generation;  // toggled in after this many generations
@@ -443,6 +444,17 @@ TEST_P(kernel_fixture, skipping_quiet_rows_changes_no_output) {
        {},
        24},
       {"the last column held by a blinker", 1, upright_blinker(24, 78) + block(30, 30), {}, 6},
+      {"a glider alone across the screen's column 32", 1, glider_down_right(4, 24), {}, 81},
+      {"a glider alone across column 64 and on in the high word",
+       1,
+       glider_down_right(4, 54),
+       {},
+       101},
+      {"a glider from the high word into a block at column 62",
+       1,
+       glider_up_left(24, 72) + block(14, 61),
+       {},
+       81},
       {"a glider into the hidden margin", 1, glider_up_left(8, 8) + block(20, 20), {}, 60},
       {"blinkers in the hidden margin",
        1,
@@ -496,8 +508,8 @@ TEST_P(kernel_fixture, skipping_quiet_rows_changes_no_output) {
       ASSERT_EQ(col.births(), ref.births) << "generation " << g;
       ASSERT_EQ(col.deaths(), ref.deaths) << "generation " << g;
       ASSERT_TRUE(same_bounds(col.bounds(), ref.bounds())) << "generation " << g;
+      ASSERT_NO_FATAL_FAILURE(expect_screen_matches_grid()) << "generation " << g;
     }
-    expect_screen_matches_grid();
   }
 }
 
