@@ -404,12 +404,14 @@ bool avx512_supported() {
   next_near<word8, AVX512_LANES>(p, runs, near);
 }
 
-// The words i to i + 7 of an array, those of lanes not set read as 0. (The kernel's bitwise
-// arithmetic is written on word8, where GCC 12 takes the intrinsics' shifts for uses of
-// uninitialised values.)
+// The words i to i + 7 of an array, those of lanes not set read as 0. The load is a whole
+// one, masked after: the next state was just stored by whole vectors, and a masked load
+// would wait for those stores to reach memory rather than take their data on the way.
+// (The kernel's bitwise arithmetic is written on word8, where GCC 12 takes the intrinsics'
+// shifts for uses of uninitialised values.)
 [[gnu::target(ZOLT_AVX512_TARGET), gnu::always_inline]] inline word8 load_rows(
     const rows::row_words& a, int i, __mmask8 lanes) {
-  return reinterpret_cast<word8>(_mm512_maskz_loadu_epi64(lanes, a.data() + i));
+  return reinterpret_cast<word8>(_mm512_maskz_mov_epi64(lanes, _mm512_loadu_si512(a.data() + i)));
 }
 [[gnu::target(ZOLT_AVX512_TARGET), gnu::always_inline]] inline __m512i as_m512(word8 v) {
   return reinterpret_cast<__m512i>(v);
