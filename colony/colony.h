@@ -42,8 +42,10 @@ struct cell_bounds {
 // Every other row's next state is its present one (it was the next state of the same
 // neighbourhood a generation ago), so it is neither computed nor drawn, and a settled colony
 // costs only its blinkers. Nearby runs of such rows are computed as one, so that each
-// run's fixed cost is paid once. The rows holding a live cell and the outermost columns
-// are kept from generation to generation, so the bounds need no scan of the rows skipped.
+// run's fixed cost is paid once. Likewise a word is computed, and a piece of a line drawn,
+// only where a column within one of it changed: a colony in columns 0 to 62 computes only
+// the low words. The rows holding a live cell and the outermost columns are kept from
+// generation to generation, so the bounds need no scan of the rows skipped.
 //
 // The words of the colony, laid out for its kernels: one block, so that a kernel reaches
 // every array from one address. Word i of an array is grid row i - ROW_PAD; the padding
@@ -131,15 +133,6 @@ class colony {
     if (!col.active_) return col.quiet_generation();
     col.tally_neighbours<Next>();
     col.apply_rules<Apply>();
-  }
-  // The same in one pass, a block of rows at a time: Step gives each block's next state and
-  // moves it into the grid and draws it at once, while it is still in registers.
-  template <auto Step>
-  static void one_pass_generation(colony& col) {
-    if (!col.active_) return col.quiet_generation();
-    col.plan_generation();
-    col.take_summary(
-        Step(col.words_, col.runs_, col.near_lo_, col.near_hi_, col.con_.cells_for_batch()));
   }
   // A generation in which no row can change.
   void quiet_generation();
