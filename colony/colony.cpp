@@ -752,18 +752,33 @@ void colony::quiet_generation() {
 }
 
 // Every kernel of the build, the portable one first and each after it faster where it runs;
-// a new kernel is one more entry. Each entry's step is both passes of a generation in one
-// function (colony::generation) made from the kernel's next and apply, which a portable
-// kernel's passes take inline; a call through a pointer to each made the portable glider
-// some 10 % slower.
+// a new kernel is one more entry. Each entry's step is a whole generation in one function:
+// colony::generation made from the kernel's next and apply, flattened into a function
+// compiled for the kernel's instruction sets, so that neither pass is a call and the
+// second's summary stays in registers. (A call through a pointer to each pass made the
+// portable glider some 10 % slower, and the two calls and the summary handed back through
+// memory were a fifth of an AVX-512 glider's generation.)
 struct kernel_table {
-  static constexpr colony_kernel ENTRIES[] = {
-      {"portable", 1, portable_supported, colony::generation<next_portable, apply_portable>},
+  [[gnu::flatten]] static void portable_step(colony& col) {
+    colony::generation<next_portable, apply_portable>(col);
+  }
 #ifdef ZOLT_HAVE_AVX2_KERNEL
-      {"avx2", AVX2_LANES, avx2_supported, colony::generation<next_avx2, apply_avx2>},
+  [[gnu::target(ZOLT_AVX2_TARGET), gnu::flatten]] static void avx2_step(colony& col) {
+    colony::generation<next_avx2, apply_avx2>(col);
+  }
 #endif
 #ifdef ZOLT_HAVE_AVX512_KERNEL
-      {"avx512", AVX512_LANES, avx512_supported, colony::generation<next_avx512, apply_avx512>},
+  [[gnu::target(ZOLT_AVX512_TARGET), gnu::flatten]] static void avx512_step(colony& col) {
+    colony::generation<next_avx512, apply_avx512>(col);
+  }
+#endif
+  static constexpr colony_kernel ENTRIES[] = {
+      {"portable", 1, portable_supported, portable_step},
+#ifdef ZOLT_HAVE_AVX2_KERNEL
+      {"avx2", AVX2_LANES, avx2_supported, avx2_step},
+#endif
+#ifdef ZOLT_HAVE_AVX512_KERNEL
+      {"avx512", AVX512_LANES, avx512_supported, avx512_step},
 #endif
   };
 };
