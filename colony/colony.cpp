@@ -639,16 +639,10 @@ word close_gaps(word mask, int gap) {
   // One run, the usual case for a busy colony, has no gap.
   if (!((mask + (mask & -mask)) & mask)) return mask;
   word filled = mask;
-  for (word m = mask; m;) {
-    const int start = std::countr_zero(m);
-    const int end = start + std::countr_one(m >> start);  // one past the run
-    if (end >= 64) break;
-    const word rest = m & ~((word{2} << (end - 1)) - 1);
-    if (!rest) break;
-    const int next = std::countr_zero(rest);
-    if (next - end <= gap) filled |= ((word{1} << next) - 1) & ~((word{1} << end) - 1);
-    m = rest;
-  }
+  int first, end, last_end = -1;
+  for (word m = mask; take_run(m, first, end); last_end = end)
+    if (last_end >= 0 && first - last_end <= gap)
+      filled |= ((word{1} << first) - 1) & ~((word{1} << last_end) - 1);
   return filled;
 }
 
@@ -682,7 +676,8 @@ void colony::find_columns(word cols_lo, word cols_hi, word were_lo, word were_hi
   cols_known_ = true;
 }
 
-void colony::plan_generation() {
+template <auto Next>
+void colony::tally_neighbours() {
   // A row can change only where a row at or next to it changed; rows past row_limit are
   // outside the world and stay dead.
   const word world = (word{2} << row_limit()) - 1;
@@ -692,11 +687,6 @@ void colony::plan_generation() {
   // border, past HI_COLUMNS.
   near_lo_ = active_lo_ | active_lo_ << 1 | active_lo_ >> 1 | active_hi_ << 63;
   near_hi_ = (active_hi_ | active_hi_ << 1 | active_hi_ >> 1 | active_lo_ >> 63) & HI_COLUMNS;
-}
-
-template <auto Next>
-void colony::tally_neighbours() {
-  plan_generation();
   // Whole blocks are computed; the rows they add beyond a run are never read.
   Next(words_, runs_, near_columns{near_lo_, near_hi_});
 }
@@ -705,11 +695,8 @@ template <auto Apply>
 void colony::apply_rules() {
   // The changed visible cells are written straight into the model, as the stream would
   // write them; the cursor ends where the cell by cell drawing leaves it.
-  take_summary(Apply(words_, runs_, near_columns{near_lo_, near_hi_}, con_.cells_for_batch()));
-}
-
-template <class Summary>
-void colony::take_summary(const Summary& sum) {
+  const change_summary sum =
+      Apply(words_, runs_, near_columns{near_lo_, near_hi_}, con_.cells_for_batch());
   active_ = sum.changed_rows;
   active_lo_ = sum.changed_lo;
   active_hi_ = sum.changed_hi;

@@ -147,12 +147,6 @@ class colony {
   // REQUIRES: tally_neighbours just before, with no change to the grid in between.
   template <auto Apply>
   void apply_rules();
-  // The rows (runs_) and columns (near_lo_, near_hi_) this generation computes.
-  void plan_generation();
-  // What the rules did to the rows computed, into the record of active rows and columns,
-  // live rows, bounds and counts.
-  template <class Summary>
-  void take_summary(const Summary& sum);
   void draw(int row, int col, char ch);
   // Brings first_col_ and last_col_ up to date after a generation, from the columns the
   // rows it computed hold now and held before, scanning the live rows only when an
