@@ -424,6 +424,19 @@ bool avx512_supported() {
   return reinterpret_cast<word8>(_mm512_popcnt_epi64(as_m512(v)));
 }
 
+// The lanes of v as words in memory, for the draw to read one by one. Stored as two 256-bit
+// halves: a load of one lane takes its data from a half on the way to memory, where from a
+// whole 512-bit store some processors make it wait until the store is done (a fifth of a
+// dense soup's generation). Vector extensions, where GCC 12 takes the intrinsics' halves for
+// uses of uninitialised values.
+[[gnu::target(ZOLT_AVX512_TARGET), gnu::always_inline]] inline void spill_lanes(
+    word (&out)[AVX512_LANES], word8 v) {
+  const word4 low = __builtin_shufflevector(v, v, 0, 1, 2, 3);
+  const word4 high = __builtin_shufflevector(v, v, 4, 5, 6, 7);
+  std::memcpy(out, &low, sizeof low);
+  std::memcpy(out + 4, &high, sizeof high);
+}
+
 // The 32-cell pieces of a line a generation may change: bit 0 for screen columns 0 to 31,
 // bit 1 for 32 to 63, bit 2 for the last 16.
 constexpr unsigned pieces_of(near_columns near) {
@@ -497,10 +510,10 @@ template <unsigned PIECES>
       word changed_lo[LANES], changed_hi[LANES], alive_lo[LANES], alive_hi[LANES];
       const word8 c_lo = (ch_lo >> 1) | (ch_hi << 63), c_hi = ch_hi >> 1;
       const word8 a_lo = (now_lo >> 1) | (now_hi << 63), a_hi = now_hi >> 1;
-      std::memcpy(changed_lo, &c_lo, sizeof c_lo);
-      std::memcpy(changed_hi, &c_hi, sizeof c_hi);
-      std::memcpy(alive_lo, &a_lo, sizeof a_lo);
-      std::memcpy(alive_hi, &a_hi, sizeof a_hi);
+      spill_lanes(changed_lo, c_lo);
+      spill_lanes(changed_hi, c_hi);
+      spill_lanes(alive_lo, a_lo);
+      spill_lanes(alive_hi, a_hi);
       // A block whose every line changed is drawn with constant offsets; the others line by
       // line, only where a line changed (a sparse colony's few changes).
       const bool whole = (to_draw & 0xFF) == 0xFF;
