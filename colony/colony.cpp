@@ -39,6 +39,11 @@ struct near_columns {
   word lo, hi;
 };
 
+// The parts of a row a generation can change. (A generation with none is a quiet one.)
+constexpr word_parts parts_of(near_columns near) {
+  return !near.hi ? LO_PART : !near.lo ? HI_PART : BOTH_PARTS;
+}
+
 // Takes the lowest run of set bits out of mask, as rows [first, end): false when there is
 // none. A loop rather than a function taking a lambda, which would be compiled without the
 // kernel's instruction sets.
@@ -110,7 +115,8 @@ template <class V>
 }
 
 // The next state of the rows in words [from, to), LANES at a time, of the parts asked for;
-// a part not asked for is its present words. The sums of each block are made once, from the
+// the words of a part not asked for are neither computed nor stored (apply_rules takes
+// them as they are). The sums of each block are made once, from the
 // grid alone, and kept for the blocks before and after it, so no load waits on a store just
 // made.
 // REQUIRES: the words readable from from - LANES to to + 2 * LANES, writable from from to
@@ -122,30 +128,26 @@ template <class V, int LANES, unsigned PARTS>
   sum_rows<PARTS>(p, from, block);
   for (int i = from; i < to; i += LANES) {
     sum_rows<PARTS>(p, i + LANES, after);
-    V x, lo, hi;
-    std::memcpy(&x, p.lo.data() + i, sizeof x);
+    V x, next;
     if constexpr ((PARTS & LO_PART) != 0) {
+      std::memcpy(&x, p.lo.data() + i, sizeof x);
       one_up<V, LANES>(before.s0l, block.s0l, up.s0l);
       one_up<V, LANES>(before.s1l, block.s1l, up.s1l);
       one_down<V, LANES>(block.s0l, after.s0l, down.s0l);
       one_down<V, LANES>(block.s1l, after.s1l, down.s1l);
-      next_state(lo, x, up.s0l, up.s1l, block.s0l, block.s1l, down.s0l, down.s1l);
-    } else {
-      lo = x;
+      next_state(next, x, up.s0l, up.s1l, block.s0l, block.s1l, down.s0l, down.s1l);
+      std::memcpy(p.next_lo.data() + i, &next, sizeof next);
     }
-    std::memcpy(&x, p.hi.data() + i, sizeof x);
     if constexpr ((PARTS & HI_PART) != 0) {
+      std::memcpy(&x, p.hi.data() + i, sizeof x);
       one_up<V, LANES>(before.s0h, block.s0h, up.s0h);
       one_up<V, LANES>(before.s1h, block.s1h, up.s1h);
       one_down<V, LANES>(block.s0h, after.s0h, down.s0h);
       one_down<V, LANES>(block.s1h, after.s1h, down.s1h);
-      next_state(hi, x, up.s0h, up.s1h, block.s0h, block.s1h, down.s0h, down.s1h);
-      hi &= HI_COLUMNS;
-    } else {
-      hi = x;
+      next_state(next, x, up.s0h, up.s1h, block.s0h, block.s1h, down.s0h, down.s1h);
+      next &= HI_COLUMNS;
+      std::memcpy(p.next_hi.data() + i, &next, sizeof next);
     }
-    std::memcpy(p.next_lo.data() + i, &lo, sizeof lo);
-    std::memcpy(p.next_hi.data() + i, &hi, sizeof hi);
     before = block;
     block = after;
   }
@@ -160,12 +162,14 @@ template <class V, int LANES, unsigned PARTS>
 }
 template <class V, int LANES>
 [[gnu::always_inline]] inline void next_near(rows& p, word runs, near_columns near) {
-  if (!near.hi)
-    next_runs<V, LANES, LO_PART>(p, runs);
-  else if (!near.lo)
-    next_runs<V, LANES, HI_PART>(p, runs);
-  else
-    next_runs<V, LANES, BOTH_PARTS>(p, runs);
+  switch (parts_of(near)) {
+    case LO_PART:
+      return next_runs<V, LANES, LO_PART>(p, runs);
+    case HI_PART:
+      return next_runs<V, LANES, HI_PART>(p, runs);
+    default:
+      return next_runs<V, LANES, BOTH_PARTS>(p, runs);
+  }
 }
 
 // How a changed cell looks: the stream's characters, in its attribute.
@@ -260,10 +264,11 @@ constexpr std::pair<word, word> shown_columns(near_columns near) {
   return {(near.lo >> 1) | (near.hi << 63), near.hi >> 1};
 }
 
-// Moves the new words of rows [from, to) into the grid and draws the changed visible cells
-// into the model, a row at a time: one by one when a row has few, else through Draw. Word i
-// is grid row i - ROW_PAD; rows 0 to 2 and column 0 are evaluated but never drawn.
-template <class Draw>
+// Moves the new words of the parts computed of the rows of runs into the grid and draws the
+// changed visible cells into the model, a row at a time: one by one when a row has few, else
+// through Draw. Word i is grid row i - ROW_PAD; rows 0 to 2 and column 0 are evaluated but
+// never drawn.
+template <class Draw, unsigned PARTS>
 [[gnu::always_inline]] inline change_summary apply_rows(rows& p, word runs, near_columns near,
                                                         screen& model) {
   const auto [shown_lo, shown_hi] = shown_columns(near);
@@ -273,9 +278,9 @@ template <class Draw>
     const word row = m & -m;
     const int i = std::countr_zero(m) + ROW_PAD;
     const word was_lo = p.lo[i], was_hi = p.hi[i];
-    const word now_lo = p.next_lo[i], now_hi = p.next_hi[i];
-    p.lo[i] = now_lo;
-    p.hi[i] = now_hi;
+    word now_lo = was_lo, now_hi = was_hi;
+    if constexpr ((PARTS & LO_PART) != 0) p.lo[i] = now_lo = p.next_lo[i];
+    if constexpr ((PARTS & HI_PART) != 0) p.hi[i] = now_hi = p.next_hi[i];
     sum.live_rows |= (now_lo | now_hi) ? row : 0;
     sum.cols_lo |= now_lo;
     sum.cols_hi |= now_hi;
@@ -304,6 +309,20 @@ template <class Draw>
   return sum;
 }
 
+// apply_rows for the parts near can change.
+template <class Draw>
+[[gnu::always_inline]] inline change_summary apply_near(rows& p, word runs, near_columns near,
+                                                        screen& model) {
+  switch (parts_of(near)) {
+    case LO_PART:
+      return apply_rows<Draw, LO_PART>(p, runs, near, model);
+    case HI_PART:
+      return apply_rows<Draw, HI_PART>(p, runs, near, model);
+    default:
+      return apply_rows<Draw, BOTH_PARTS>(p, runs, near, model);
+  }
+}
+
 void next_portable(rows& p, word runs, near_columns near) {
   next_near<word, 1>(p, runs, near);
 }
@@ -313,7 +332,7 @@ bool portable_supported() {
 }
 
 change_summary apply_portable(rows& p, word runs, near_columns near, screen& model) {
-  return apply_rows<draw_by_tables>(p, runs, near, model);
+  return apply_near<draw_by_tables>(p, runs, near, model);
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -380,7 +399,7 @@ struct draw_by_vectors {
 
 [[gnu::target(ZOLT_AVX2_TARGET)]] change_summary apply_avx2(rows& p, word runs, near_columns near,
                                                             screen& model) {
-  return apply_rows<draw_by_vectors>(p, runs, near, model);
+  return apply_near<draw_by_vectors>(p, runs, near, model);
 }
 
 #define ZOLT_HAVE_AVX512_KERNEL 1
@@ -473,7 +492,7 @@ template <unsigned PIECES>
 // cell with masked stores straight from the changed bits: 32 cells a store, each one's look
 // chosen by its alive bit, the cells that did not change left as they are, and the pieces of
 // the lines that near leaves alone not stored at all.
-template <unsigned PIECES>
+template <unsigned PIECES, unsigned PARTS>
 [[gnu::target(ZOLT_AVX512_TARGET)]] change_summary apply_pieces(rows& p, word runs, screen& model) {
   constexpr int LANES = AVX512_LANES;
   // The grid rows of the lines drawn.
@@ -487,10 +506,15 @@ template <unsigned PIECES>
       const int i = r + ROW_PAD;
       const auto lanes = static_cast<__mmask8>(end - r >= LANES ? 0xFF : (1u << (end - r)) - 1);
       const word8 was_lo = load_rows(p.lo, i, lanes), was_hi = load_rows(p.hi, i, lanes);
-      const word8 now_lo = load_rows(p.next_lo, i, lanes);
-      const word8 now_hi = load_rows(p.next_hi, i, lanes);
-      _mm512_mask_storeu_epi64(p.lo.data() + i, lanes, as_m512(now_lo));
-      _mm512_mask_storeu_epi64(p.hi.data() + i, lanes, as_m512(now_hi));
+      word8 now_lo = was_lo, now_hi = was_hi;
+      if constexpr ((PARTS & LO_PART) != 0) {
+        now_lo = load_rows(p.next_lo, i, lanes);
+        _mm512_mask_storeu_epi64(p.lo.data() + i, lanes, as_m512(now_lo));
+      }
+      if constexpr ((PARTS & HI_PART) != 0) {
+        now_hi = load_rows(p.next_hi, i, lanes);
+        _mm512_mask_storeu_epi64(p.hi.data() + i, lanes, as_m512(now_hi));
+      }
       const word8 ch_lo = was_lo ^ now_lo, ch_hi = was_hi ^ now_hi;
       births += popcount8(ch_lo & now_lo) + popcount8(ch_hi & now_hi);
       deaths += popcount8(ch_lo & was_lo) + popcount8(ch_hi & was_hi);
@@ -540,26 +564,64 @@ template <unsigned PIECES>
   }
   return sum;
 }
+// apply_pieces for the parts and pieces near can change: one function for each, so that a
+// line's stores are made without a branch. Without the high word's columns the last piece is
+// left alone, and without the low word's the first.
+template <unsigned PARTS>
+[[gnu::target(ZOLT_AVX512_TARGET), gnu::always_inline]] inline change_summary apply_parts(
+    rows& p, word runs, unsigned pieces, screen& model) {
+  if constexpr (PARTS == LO_PART) {
+    switch (pieces) {
+      case 1:
+        return apply_pieces<1, PARTS>(p, runs, model);
+      case 2:
+        return apply_pieces<2, PARTS>(p, runs, model);
+      case 0:
+        return apply_pieces<0, PARTS>(p, runs, model);
+      default:
+        return apply_pieces<3, PARTS>(p, runs, model);
+    }
+  } else if constexpr (PARTS == HI_PART) {
+    switch (pieces) {
+      case 4:
+        return apply_pieces<4, PARTS>(p, runs, model);
+      case 2:
+        return apply_pieces<2, PARTS>(p, runs, model);
+      case 0:
+        return apply_pieces<0, PARTS>(p, runs, model);
+      default:
+        return apply_pieces<6, PARTS>(p, runs, model);
+    }
+  } else {
+    switch (pieces) {
+      case 1:
+        return apply_pieces<1, PARTS>(p, runs, model);
+      case 2:
+        return apply_pieces<2, PARTS>(p, runs, model);
+      case 3:
+        return apply_pieces<3, PARTS>(p, runs, model);
+      case 4:
+        return apply_pieces<4, PARTS>(p, runs, model);
+      case 5:
+        return apply_pieces<5, PARTS>(p, runs, model);
+      case 6:
+        return apply_pieces<6, PARTS>(p, runs, model);
+      case 0:
+        return apply_pieces<0, PARTS>(p, runs, model);
+      default:
+        return apply_pieces<7, PARTS>(p, runs, model);
+    }
+  }
+}
 [[gnu::target(ZOLT_AVX512_TARGET)]] change_summary apply_avx512(rows& p, word runs,
                                                                 near_columns near, screen& model) {
-  // One function for each set of pieces, so that a line's stores are made without a branch.
-  switch (pieces_of(near)) {
-    case 1:
-      return apply_pieces<1>(p, runs, model);
-    case 2:
-      return apply_pieces<2>(p, runs, model);
-    case 3:
-      return apply_pieces<3>(p, runs, model);
-    case 4:
-      return apply_pieces<4>(p, runs, model);
-    case 5:
-      return apply_pieces<5>(p, runs, model);
-    case 6:
-      return apply_pieces<6>(p, runs, model);
-    case 0:
-      return apply_pieces<0>(p, runs, model);
+  switch (parts_of(near)) {
+    case LO_PART:
+      return apply_parts<LO_PART>(p, runs, pieces_of(near), model);
+    case HI_PART:
+      return apply_parts<HI_PART>(p, runs, pieces_of(near), model);
     default:
-      return apply_pieces<7>(p, runs, model);
+      return apply_parts<BOTH_PARTS>(p, runs, pieces_of(near), model);
   }
 }
 #endif
