@@ -414,12 +414,19 @@ struct draw_by_vectors {
 constexpr int AVX512_LANES = 8;
 typedef word word8 __attribute__((vector_size(8 * AVX512_LANES)));
 
+// Whether every row of runs lies in the block of eight from its first.
+constexpr bool in_one_block(word runs) {
+  return runs && (runs >> std::countr_zero(runs)) >> AVX512_LANES == 0;
+}
+
 bool avx512_supported() {
   __builtin_cpu_init();
   return true ZOLT_AVX512_FEATURES(ZOLT_CPU_HAS, ZOLT_CPU_HAS);
 }
 
 [[gnu::target(ZOLT_AVX512_TARGET)]] void next_avx512(rows& p, word runs, near_columns near) {
+  // A generation of one block is made whole by the second pass (apply_pieces).
+  if (in_one_block(runs)) return;
   next_near<word8, AVX512_LANES>(p, runs, near);
 }
 
@@ -487,13 +494,38 @@ template <unsigned PIECES>
         _mm256_mask_blend_epi16(static_cast<__mmask16>(alive_hi), dead16, alive16));
 }
 
-// Moves the new words of rows [from, to) into the grid eight rows at a time, counting births
+// The next state of the eight rows from word i, of the parts asked for, from the sums of the
+// rows one above, at and one below them, each made from loads at its own offset: for a
+// generation of one block, which has no blocks before and after it to share sums with.
+template <unsigned PARTS>
+[[gnu::target(ZOLT_AVX512_TARGET), gnu::always_inline]] inline void next_block(const rows& p, int i,
+                                                                               word8& now_lo,
+                                                                               word8& now_hi) {
+  row_sums<word8> up{}, at{}, down{};
+  sum_rows<PARTS>(p, i - 1, up);
+  sum_rows<PARTS>(p, i, at);
+  sum_rows<PARTS>(p, i + 1, down);
+  word8 x;
+  if constexpr ((PARTS & LO_PART) != 0) {
+    std::memcpy(&x, p.lo.data() + i, sizeof x);
+    next_state(now_lo, x, up.s0l, up.s1l, at.s0l, at.s1l, down.s0l, down.s1l);
+  }
+  if constexpr ((PARTS & HI_PART) != 0) {
+    std::memcpy(&x, p.hi.data() + i, sizeof x);
+    next_state(now_hi, x, up.s0h, up.s1h, at.s0h, at.s1h, down.s0h, down.s1h);
+    now_hi &= HI_COLUMNS;
+  }
+}
+
+// Moves the new words of the rows of runs into the grid eight rows at a time, counting births
 // and deaths by the population count of the changed words, and draws every changed visible
 // cell with masked stores straight from the changed bits: 32 cells a store, each one's look
 // chosen by its alive bit, the cells that did not change left as they are, and the pieces of
-// the lines that near leaves alone not stored at all.
-template <unsigned PIECES, unsigned PARTS>
-[[gnu::target(ZOLT_AVX512_TARGET)]] change_summary apply_pieces(rows& p, word runs, screen& model) {
+// the lines that near leaves alone not stored at all. With ONE_BLOCK, runs lie in one block,
+// whose next state is made here (next_block) rather than loaded from the first pass.
+template <unsigned PIECES, unsigned PARTS, bool ONE_BLOCK>
+[[gnu::target(ZOLT_AVX512_TARGET), gnu::always_inline]] inline change_summary apply_runs(
+    rows& p, word runs, screen& model) {
   constexpr int LANES = AVX512_LANES;
   // The grid rows of the lines drawn.
   constexpr int FIRST_DRAWN = grid_row(FIRST_COLONY_LINE), END_DRAWN = grid_row(screen::MAX_LINES);
@@ -507,12 +539,18 @@ template <unsigned PIECES, unsigned PARTS>
       const auto lanes = static_cast<__mmask8>(end - r >= LANES ? 0xFF : (1u << (end - r)) - 1);
       const word8 was_lo = load_rows(p.lo, i, lanes), was_hi = load_rows(p.hi, i, lanes);
       word8 now_lo = was_lo, now_hi = was_hi;
+      word8 next_lo{}, next_hi{};
+      if constexpr (ONE_BLOCK) next_block<PARTS>(p, i, next_lo, next_hi);
       if constexpr ((PARTS & LO_PART) != 0) {
-        now_lo = load_rows(p.next_lo, i, lanes);
+        now_lo = ONE_BLOCK
+                     ? reinterpret_cast<word8>(_mm512_maskz_mov_epi64(lanes, as_m512(next_lo)))
+                     : load_rows(p.next_lo, i, lanes);
         _mm512_mask_storeu_epi64(p.lo.data() + i, lanes, as_m512(now_lo));
       }
       if constexpr ((PARTS & HI_PART) != 0) {
-        now_hi = load_rows(p.next_hi, i, lanes);
+        now_hi = ONE_BLOCK
+                     ? reinterpret_cast<word8>(_mm512_maskz_mov_epi64(lanes, as_m512(next_hi)))
+                     : load_rows(p.next_hi, i, lanes);
         _mm512_mask_storeu_epi64(p.hi.data() + i, lanes, as_m512(now_hi));
       }
       const word8 ch_lo = was_lo ^ now_lo, ch_hi = was_hi ^ now_hi;
@@ -539,12 +577,21 @@ template <unsigned PIECES, unsigned PARTS>
       spill_lanes(alive_lo, a_lo);
       spill_lanes(alive_hi, a_hi);
       // A block whose every line changed is drawn with constant offsets; the others line by
-      // line, only where a line changed (a sparse colony's few changes).
+      // line, only where a line changed (a sparse colony's few changes). A generation of one
+      // block is sparse, and its tests of the lines are unrolled.
       const bool whole = (to_draw & 0xFF) == 0xFF;
-      for (int k = 0; k < LANES; ++k)
-        if (whole || (to_draw >> k & 1))
-          draw_line<PIECES>(&model.at(screen_line(r + k), 0), changed_lo[k], changed_hi[k],
-                            alive_lo[k], alive_hi[k]);
+      if constexpr (ONE_BLOCK) {
+#pragma GCC unroll 8
+        for (int k = 0; k < LANES; ++k)
+          if (to_draw >> k & 1)
+            draw_line<PIECES>(&model.at(screen_line(r + k), 0), changed_lo[k], changed_hi[k],
+                              alive_lo[k], alive_hi[k]);
+      } else {
+        for (int k = 0; k < LANES; ++k)
+          if (whole || (to_draw >> k & 1))
+            draw_line<PIECES>(&model.at(screen_line(r + k), 0), changed_lo[k], changed_hi[k],
+                              alive_lo[k], alive_hi[k]);
+      }
     }
   }
   change_summary sum;
@@ -563,6 +610,15 @@ template <unsigned PIECES, unsigned PARTS>
     sum.changed_hi |= any_hi[k];
   }
   return sum;
+}
+
+// A generation whose rows all lie in one block (a glider, a small oscillator) has its next
+// state made by apply_runs, in registers, rather than stored by the first pass and loaded
+// again; each way is a function of its own, so that neither pays for the other.
+template <unsigned PIECES, unsigned PARTS>
+[[gnu::target(ZOLT_AVX512_TARGET)]] change_summary apply_pieces(rows& p, word runs, screen& model) {
+  return in_one_block(runs) ? apply_runs<PIECES, PARTS, true>(p, runs, model)
+                            : apply_runs<PIECES, PARTS, false>(p, runs, model);
 }
 // apply_pieces for the parts and pieces near can change: one function for each, so that a
 // line's stores are made without a branch. Without the high word's columns the last piece is
