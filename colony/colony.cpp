@@ -850,10 +850,14 @@ void colony::finish_generation(int births, int deaths) {
   // widening by each would give.
   reset_bounds();
   if (live_rows_) {
-    extend_bounds(static_cast<std::int16_t>(first_col_),
-                  static_cast<std::int16_t>(std::countr_zero(live_rows_)));
-    extend_bounds(static_cast<std::int16_t>(last_col_),
-                  static_cast<std::int16_t>(63 - std::countl_zero(live_rows_)));
+    // The first live row and column come no later than the last, so of the two widenings
+    // the first gives the minima and the last the maxima.
+    const auto first_row = static_cast<std::int16_t>(std::countr_zero(live_rows_));
+    const auto last_row = static_cast<std::int16_t>(63 - std::countl_zero(live_rows_));
+    bounds_.min_row = std::min(bounds_.min_row, first_row);
+    bounds_.max_row = std::max(bounds_.max_row, last_row);
+    bounds_.min_col = std::min(bounds_.min_col, static_cast<std::int16_t>(first_col_));
+    bounds_.max_col = std::max(bounds_.max_col, static_cast<std::int16_t>(last_col_));
   }
   births_ = static_cast<std::int16_t>(births);
   deaths_ = static_cast<std::int16_t>(deaths);
