@@ -68,7 +68,8 @@ struct colony_kernel {
   const char* name;
   int lanes;            // the rows its first pass computes at a time
   bool (*supported)();  // whether this processor runs it
-  // One generation, both passes made with the kernel's own two functions (colony.cpp).
+  // One generation in which a row can change, both passes made with the kernel's own two
+  // functions (colony.cpp).
   void (*step)(colony& col);
 };
 
@@ -97,7 +98,12 @@ class colony {
   void toggle_cell(std::int16_t row, std::int16_t column);
   // One generation: births and deaths by the rules, the changed cells redrawn; sets births,
   // deaths and live_count and leaves the cursor at line 1, column 1.
-  void step() { kernel_->step(*this); }
+  // A generation in which no row can change is made here, before the kernel's step, which
+  // is large enough to cost more on entry than such a generation takes.
+  void step() {
+    if (!active_) return quiet_generation();
+    kernel_->step(*this);
+  }
 
   // REQUIRES: row within 0 to GRID_ROWS - 1, col within 0 to GRID_COLS - 1.
   cell at(int row, int col) const {
@@ -128,9 +134,9 @@ class colony {
   // A generation made of a kernel's two passes (colony.cpp): Next gives the next state of
   // the rows whose neighbourhood changed, Apply moves it into the grid and draws it.
   // Templates, so that each kernel's step is one function with its passes inlined.
+  // REQUIRES: a row changed in the last generation or was written since.
   template <auto Next, auto Apply>
   static void generation(colony& col) {
-    if (!col.active_) return col.quiet_generation();
     col.tally_neighbours<Next>();
     col.apply_rules<Apply>();
   }
