@@ -116,9 +116,8 @@ template <class V>
 
 // The next state of the rows in words [from, to), LANES at a time, of the parts asked for;
 // the words of a part not asked for are neither computed nor stored (apply_rules takes
-// them as they are). The sums of each block are made once, from the
-// grid alone, and kept for the blocks before and after it, so no load waits on a store just
-// made.
+// them as they are). The sums of each block are made once, from the grid alone, and kept for
+// the blocks before and after it, so no load waits on a store just made.
 // REQUIRES: the words readable from from - LANES to to + 2 * LANES, writable from from to
 // to + LANES.
 template <class V, int LANES, unsigned PARTS>

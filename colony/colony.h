@@ -42,10 +42,12 @@ struct cell_bounds {
 // Every other row's next state is its present one (it was the next state of the same
 // neighbourhood a generation ago), so it is neither computed nor drawn, and a settled colony
 // costs only its blinkers. Nearby runs of such rows are computed as one, so that each
-// run's fixed cost is paid once. Likewise a word is computed, and a piece of a line drawn,
-// only where a column within one of it changed: a colony in columns 0 to 62 computes only
-// the low words. The rows holding a live cell and the outermost columns are kept from
-// generation to generation, so the bounds need no scan of the rows skipped.
+// run's fixed cost is paid once; and where the widest kernel takes all of them in one block
+// of its rows (a glider), its second pass makes the block's next state itself. Likewise a
+// word is computed, and a piece of a line drawn, only where a column within one of it
+// changed: a colony in columns 0 to 62 computes only the low words. The rows holding a live
+// cell and the outermost columns are kept from generation to generation, so the bounds need
+// no scan of the rows skipped.
 //
 // The words of the colony, laid out for its kernels: one block, so that a kernel reaches
 // every array from one address. Word i of an array is grid row i - ROW_PAD; the padding
