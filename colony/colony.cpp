@@ -223,10 +223,10 @@ constexpr int FEW_CHANGES = 3;
 // cells where changed has a bit take their look from now; the others keep theirs. Bit j of
 // changed and now is column j of line.
 struct draw_by_tables {
-  // Only the groups of four with a change are visited, whatever the columns near.
-  static constexpr unsigned groups_of(word, word) { return 0; }
+  // Only the groups of four with a change are visited.
+  template <unsigned PARTS>
   [[gnu::always_inline]] static void row(screen_cell* line, word lo, word hi, word now_lo,
-                                         word now_hi, unsigned) {
+                                         word now_hi) {
     cells(line, lo, now_lo);
     cells(line + 64, hi, now_hi);
   }
@@ -268,10 +268,7 @@ constexpr std::pair<word, word> shown_columns(near_columns near) {
 // through Draw. Word i is grid row i - ROW_PAD; rows 0 to 2 and column 0 are evaluated but
 // never drawn.
 template <class Draw, unsigned PARTS>
-[[gnu::always_inline]] inline change_summary apply_rows(rows& p, word runs, near_columns near,
-                                                        screen& model) {
-  const auto [shown_lo, shown_hi] = shown_columns(near);
-  const unsigned groups = Draw::groups_of(shown_lo, shown_hi);
+[[gnu::always_inline]] inline change_summary apply_rows(rows& p, word runs, screen& model) {
   change_summary sum;
   for (word m = runs; m; m &= m - 1) {
     const word row = m & -m;
@@ -303,7 +300,7 @@ template <class Draw, unsigned PARTS>
     if (changes <= FEW_CHANGES)
       draw_each(cells, changed_lo, changed_hi, alive_lo, alive_hi);
     else
-      Draw::row(cells, changed_lo, changed_hi, alive_lo, alive_hi, groups);
+      Draw::template row<PARTS>(cells, changed_lo, changed_hi, alive_lo, alive_hi);
   }
   return sum;
 }
@@ -314,11 +311,11 @@ template <class Draw>
                                                         screen& model) {
   switch (parts_of(near)) {
     case LO_PART:
-      return apply_rows<Draw, LO_PART>(p, runs, near, model);
+      return apply_rows<Draw, LO_PART>(p, runs, model);
     case HI_PART:
-      return apply_rows<Draw, HI_PART>(p, runs, near, model);
+      return apply_rows<Draw, HI_PART>(p, runs, model);
     default:
-      return apply_rows<Draw, BOTH_PARTS>(p, runs, near, model);
+      return apply_rows<Draw, BOTH_PARTS>(p, runs, model);
   }
 }
 
@@ -362,22 +359,13 @@ bool avx2_supported() {
 // which holds the last 16 columns, one): each cell's look and whether it changed are spread
 // from the bits to whole cells by comparing them with the bit of its place.
 struct draw_by_vectors {
-  // The groups of 16 a generation may change: bit g for columns 16g to 16g + 15, 4 the last.
-  static constexpr unsigned groups_of(word shown_lo, word shown_hi) {
-    unsigned g = shown_hi ? 16 : 0;
-    for (int k = 0; k < 4; ++k)
-      g |= (shown_lo >> 16 * k & 0xFFFF) ? 1u << k : 0;
-    return g;
-  }
-  [[gnu::always_inline]] static void groups(screen_cell* line, word changed, word now, int count,
-                                            unsigned groups) {
+  [[gnu::always_inline]] static void groups(screen_cell* line, word changed, word now, int count) {
     constexpr std::uint16_t DEAD = cell_word(DEAD_SHOWN);
     constexpr std::uint16_t ALIVE = cell_word(ALIVE_SHOWN);
     const cells16 place = {1,      2,      4,       8,       16,      32,      64,      128,
                            1 << 8, 1 << 9, 1 << 10, 1 << 11, 1 << 12, 1 << 13, 1 << 14, 1 << 15};
     const cells16 zero{};
     for (int g = 0; g < count; ++g) {
-      if (!(groups >> g & 1)) continue;
       const auto c16 = static_cast<std::uint16_t>(changed >> 16 * g);
       const auto n16 = static_cast<std::uint16_t>(now >> 16 * g);
       const cells16 mask = reinterpret_cast<cells16>((place & c16) != zero);
@@ -389,10 +377,14 @@ struct draw_by_vectors {
       std::memcpy(static_cast<void*>(line + 16 * g), &w, sizeof w);
     }
   }
+  // Every group is drawn, its cells that did not change left as they are; a test of each
+  // group before drawing it cost a dense soup more than the groups it spared. Only the high
+  // word's group is left out when the high word cannot change.
+  template <unsigned PARTS>
   [[gnu::always_inline]] static void row(screen_cell* line, word lo, word hi, word now_lo,
-                                         word now_hi, unsigned groups_near) {
-    groups(line, lo, now_lo, 4, groups_near);
-    groups(line + 64, hi, now_hi, 1, groups_near >> 4);
+                                         word now_hi) {
+    groups(line, lo, now_lo, 4);
+    if constexpr ((PARTS & HI_PART) != 0) groups(line + 64, hi, now_hi, 1);
   }
 };
 
