@@ -257,12 +257,6 @@ struct change_summary {
   word changed_lo = 0, changed_hi = 0;  // the columns where a cell changed
 };
 
-// The visible columns near holds, as a line's cells: bit j of lo screen column j, of hi
-// screen column 64 + j (screen column j is grid column j + 1).
-constexpr std::pair<word, word> shown_columns(near_columns near) {
-  return {(near.lo >> 1) | (near.hi << 63), near.hi >> 1};
-}
-
 // Moves the new words of the parts computed of the rows of runs into the grid and draws the
 // changed visible cells into the model, a row at a time: one by one when a row has few, else
 // through Draw. Word i is grid row i - ROW_PAD; rows 0 to 2 and column 0 are evaluated but
@@ -452,6 +446,12 @@ bool avx512_supported() {
   const word4 high = __builtin_shufflevector(v, v, 4, 5, 6, 7);
   std::memcpy(out, &low, sizeof low);
   std::memcpy(out + 4, &high, sizeof high);
+}
+
+// The visible columns near holds, as a line's cells: bit j of lo screen column j, of hi
+// screen column 64 + j (screen column j is grid column j + 1).
+constexpr std::pair<word, word> shown_columns(near_columns near) {
+  return {(near.lo >> 1) | (near.hi << 63), near.hi >> 1};
 }
 
 // The 32-cell pieces of a line a generation may change: bit 0 for screen columns 0 to 31,
