@@ -437,9 +437,9 @@ bool avx512_supported() {
 
 // The lanes of v as words in memory, for the draw to read one by one. Stored as two 256-bit
 // halves: a load of one lane takes its data from a half on the way to memory, where from a
-// whole 512-bit store some processors make it wait until the store is done (a fifth of a
-// dense soup's generation). Vector extensions, where GCC 12 takes the intrinsics' halves for
-// uses of uninitialised values.
+// whole 512-bit store some processors make it wait until the store is done (7 to 16 % of a
+// generation of dense soup, debris, the guns or the flotilla). Vector extensions, where
+// GCC 12 takes the intrinsics' halves for uses of uninitialised values.
 [[gnu::target(ZOLT_AVX512_TARGET), gnu::always_inline]] inline void spill_lanes(
     word (&out)[AVX512_LANES], word8 v) {
   const word4 low = __builtin_shufflevector(v, v, 0, 1, 2, 3);
