@@ -92,6 +92,21 @@ test("a damaged or oversized link imports nothing and says why", async () => {
   }
 });
 
+test("a link opened while another is imported is taken once that one is done", async () => {
+  const context = await chrome.browser.createBrowserContext();
+  const page = await openGame(context, site.url);
+  await page.evaluate(() => {
+    location.hash = "name=FIRST&rle=x+=+1,+y+=+1%0Ao!";
+    setTimeout(() => { location.hash = "name=SECOND&rle=x+=+2,+y+=+1%0A2o!"; }, 0);
+  });
+  await page.waitForFunction(() => /Imported as SECOND\.ZOL/.test(document.getElementById("status").textContent),
+                             { polling: 20, timeout: 10000 });
+  assert.match(await statusText(page), /Imported as FIRST\.ZOL.*\n[^]*Imported as SECOND\.ZOL/);
+  assert.deepEqual((await listedPatterns(page)).filter((n) => /^(FIRST|SECOND)/.test(n)), ["FIRST.ZOL", "SECOND.ZOL"]);
+  assert.equal(await page.evaluate(() => location.hash), "", "the address is cleared once both are taken");
+  await context.close();
+});
+
 // Opens the page and waits until the service worker keeps the site and answers for the page.
 async function openKept(url) {
   const page = await openGame(chrome.browser, url);

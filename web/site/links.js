@@ -93,57 +93,65 @@
     });
   }
 
-  // Imports the pattern of the page's link, if it has one. Every check is the converter's, as
-  // for a file; the page's own are the link's length and its encoding. A link taken is cleared
-  // from the address, so that a reload does not import it again; one refused stays.
-  let opening = false;
-  async function openLink() {
-    const fields = linkFields(location.hash);
-    if (!fields || opening) return;
-    opening = true;
+  // Imports the pattern of a link (its fragment, hash) and says how it went. Every check is
+  // the converter's, as for a file; the page's own are the link's length and its encoding. A
+  // link taken is cleared from the address, so that a reload does not import it again, unless
+  // the address shows another link by then; one refused stays.
+  async function openLink(hash) {
+    const fields = linkFields(hash);
+    const fragment = hash.length - 1;
+    if (fragment > LINK_LIMIT) {
+      return "This link's pattern was not imported: the link is " + fragment +
+             " characters long, and a link holds " + LINK_LIMIT + " at most.";
+    }
+    let rle, name;
     try {
-      const fragment = location.hash.length - 1;
-      if (fragment > LINK_LIMIT) {
-        status.textContent = "This link's pattern was not imported: the link is " + fragment +
-                             " characters long, and a link holds " + LINK_LIMIT + " at most.";
-        return;
-      }
-      let rle, name;
-      try {
-        rle = decode(fields.get("rle"));
-        name = decode(fields.get("name") ?? "") || "link";
-      } catch {
-        status.textContent = "This link's pattern was not imported: the link is damaged (a broken " +
-                             "%-escape); it may have been cut or changed on the way.";
-        return;
-      }
-      await programStarted();
-      if (zolt.exit) {
-        status.textContent = "This link's pattern is imported once ZOLT has started again.";
-        return;
-      }
-      const said = await zolt.importFile(name + ".rle", new TextEncoder().encode(rle + "\n"),
-                                         { select: true });
-      const imported = /^Imported as (.+?)\.\n/.exec(said);
-      if (!imported) {
-        status.textContent = "This link's pattern was not imported:\n" + said;
-        return;
-      }
-      history.replaceState(null, "", location.href.replace(/#.*$/, ""));
-      if (mainMenuShows()) {
-        // Load a Game From Disk: the list comes with the pattern selected.
-        zolt.send({ kind: zolt.INPUT_KIND.KEY, key: "1", ctrl: false, alt: false });
-        status.textContent = "From the link: " + said.trim() + "\nEnter runs it.";
-      } else {
-        status.textContent = "From the link: " + said.trim() +
-                             "\nThe next list (main menu, 1 or 3) starts on it.";
+      rle = decode(fields.get("rle"));
+      name = decode(fields.get("name") ?? "") || "link";
+    } catch {
+      return "This link's pattern was not imported: the link is damaged (a broken " +
+             "%-escape); it may have been cut or changed on the way.";
+    }
+    await programStarted();
+    if (zolt.exit) return "This link's pattern is imported once ZOLT has started again.";
+    const said = await zolt.importFile(name + ".rle", new TextEncoder().encode(rle + "\n"),
+                                       { select: true });
+    if (!/^Imported as (.+?)\.\n/.test(said)) return "This link's pattern was not imported:\n" + said;
+    if (location.hash === hash) history.replaceState(null, "", location.href.replace(/#.*$/, ""));
+    if (mainMenuShows()) {
+      // Load a Game From Disk: the list comes with the pattern selected.
+      zolt.send({ kind: zolt.INPUT_KIND.KEY, key: "1", ctrl: false, alt: false });
+      return "From the link: " + said.trim() + "\nEnter runs it.";
+    }
+    return "From the link: " + said.trim() + "\nThe next list (main menu, 1 or 3) starts on it.";
+  }
+
+  // Links opened while one is imported wait their turn, each taken as it was opened (the
+  // address may show a later one by then); what each did stays on the page until they are
+  // all done.
+  const waiting = [];
+  let opening = false;
+  async function takeLink(hash) {
+    if (!linkFields(hash)) return;
+    waiting.push(hash);
+    if (opening) return;
+    opening = true;
+    const told = [];
+    try {
+      while (waiting.length > 0) {
+        try {
+          told.push(await openLink(waiting.shift()));
+        } catch (err) {
+          told.push("This link's pattern was not imported: " + err);
+        }
+        status.textContent = told.join("\n\n");
       }
     } finally {
       opening = false;
     }
   }
-  openLink();
-  window.addEventListener("hashchange", openLink);
+  takeLink(location.hash);
+  window.addEventListener("hashchange", (e) => takeLink(new URL(e.newURL).hash));
 
   // The service worker keeps the site once the page has loaded, so as not to slow its start.
   if ("serviceWorker" in navigator) {
