@@ -88,6 +88,47 @@ test("two tabs save through the dialog and import: nothing of either is lost, th
   await context.close();
 });
 
+test("two tabs saving one new name at once: one stores it, the other asks before replacing it",
+     { timeout: 60000 }, async () => {
+  const context = await chrome.browser.createBrowserContext();
+  const tabs = [await openGame(context, site.url), await openGame(context, site.url)];
+  for (const tab of tabs) {
+    await createAndDraw(tab);
+    // The tab's storing waits until both tabs have found the name free.
+    await tab.evaluate(() => {
+      const storage = window.zolt.storage, store = storage.store;
+      const held = new Promise((resolve) => { window.release = resolve; });
+      window.storing = false;
+      storage.store = async (...args) => { window.storing = true; await held; return store.apply(storage, args); };
+    });
+  }
+  // The screen shows the dialog's close only once the program waits again.
+  await typeSave(tabs[0], "SAME", "Tab A", { closed: false });
+  await typeSave(tabs[1], "SAME", "Tab B", { closed: false });
+  for (const tab of tabs) await tab.waitForFunction(() => window.storing, { polling: 20 });
+  await Promise.all(tabs.map((tab) => tab.evaluate(() => window.release())));
+  // Each tab either stored its save or asks.
+  const outcome = (tab) => tab.waitForFunction(() => {
+    if (window.zolt.screenText().join("\n").includes("SAME.ZOL already exits!")) return "asked";
+    return window.zolt.persisted > 0 ? "stored" : false;
+  }, { polling: 20 }).then((h) => h.jsonValue());
+  const outcomes = await Promise.all(tabs.map(outcome));
+  assert.deepEqual([...outcomes].sort(), ["asked", "stored"]);
+  const asker = tabs[outcomes.indexOf("asked")];
+  const winner = outcomes.indexOf("stored") === 0 ? "Tab A" : "Tab B";
+  const loser = winner === "Tab A" ? "Tab B" : "Tab A";
+  let fresh = await listedInNewTab(context, ["SAME"]);
+  assert.match(await fileText(fresh, "SAME.ZOL"), new RegExp("^C +" + winner + "\\d+$"));
+  await fresh.close();
+  // Y replaces it, as for any name taken.
+  await asker.keyboard.press("y");
+  await asker.waitForFunction(() => window.zolt.persisted > 0, { polling: 20 });
+  await waitForScreen(asker, "1. Play Game");
+  fresh = await listedInNewTab(context, ["SAME"]);
+  assert.match(await fileText(fresh, "SAME.ZOL"), new RegExp("^C +" + loser + "\\d+$"));
+  await context.close();
+});
+
 test("a save the storage refuses says so on the page and is never reported as saved", async () => {
   const context = await chrome.browser.createBrowserContext();
   const page = await openGame(context, site.url);

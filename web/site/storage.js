@@ -194,14 +194,23 @@ window.ZoltStorage = (() => {
           const tx = db.transaction(FILES, "readwrite", { durability: "strict" });
           const files = tx.objectStore(FILES);
           let taken = false;
+          // A put refused in the count's handler would abort the transaction as an uncaught
+          // exception; the page says what refused it instead.
+          let refused = null;
           if (onlyIfNew) {
             files.count(path).onsuccess = (e) => {
-              if (e.target.result > 0) taken = true; else files.put(rec, path);
+              if (e.target.result > 0) { taken = true; return; }
+              try {
+                files.put(rec, path);
+              } catch (err) {
+                refused = err;
+                tx.abort();
+              }
             };
           } else {
             files.put(rec, path);
           }
-          await finished(tx);
+          await finished(tx).catch((err) => { throw refused ?? err; });
           if (taken) return NAME_TAKEN;
           known.set(path, rec.stamp);
           channel?.postMessage({ path });
