@@ -31,6 +31,26 @@ constexpr std::array<const char*, 3> MENU_ITEMS = {"1. Play Game", "2. Save Game
   end_in_text_mode(ctx.con, 1, message);
 }
 
+// The overwrite question: returns on Y; on N nothing is saved and the program ends, with 0
+// since it is the user's choice, not a failure.
+void confirm_overwrite(play_context& ctx, window& menu, const std::string& file_name) {
+  window question = ctx.kit.wn_open(0, 8, 8, 68, 5, 0x70, 0x00);
+  wn_locate(question, 2, 2);
+  wn_printf(question, "%s already exits!  Do you wish to overwrite this file?\n",
+            file_name.c_str());
+  std::uint8_t key;
+  do {
+    ctx.con.ring_bell();
+    key = ctx.kit.read_key();
+    if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 'a' + 'A');
+  } while (key != 'Y' && key != 'N');
+  wn_close(question);
+  if (key == 'N') {
+    wn_close(menu);
+    end_in_text_mode(ctx.con, 0);
+  }
+}
+
 }  // namespace
 
 void play_menu(play_context& ctx, bool new_game) {
@@ -75,33 +95,25 @@ void save_pattern(play_context& ctx, window& menu, bool new_game) {
 
   if (file_name.find('.') == std::string::npos) file_name += ".ZOL";
 
-  if (new_game) {
-    // Whether the name is taken, not whether the file can be read: a file that may be
-    // written but not read is as much the user's as any other.
-    if (ctx.files.exists(file_name)) {
-      window question = ctx.kit.wn_open(0, 8, 8, 68, 5, 0x70, 0x00);
-      wn_locate(question, 2, 2);
-      wn_printf(question, "%s already exits!  Do you wish to overwrite this file?\n",
-                file_name.c_str());
-      std::uint8_t key;
-      do {
-        ctx.con.ring_bell();
-        key = ctx.kit.read_key();
-        if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 'a' + 'A');
-      } while (key != 'Y' && key != 'N');
-      wn_close(question);
-      // The user's choice, not a failure: nothing is saved and the program ends with 0.
-      if (key == 'N') {
-        wn_close(menu);
-        end_in_text_mode(ctx.con, 0);
-      }
-    }
+  // A new pattern replaces a file only after a Y. Whether the name is taken, not whether the
+  // file can be read: a file that may be written but not read is as much the user's as any.
+  bool may_replace = !new_game;
+  if (!may_replace && ctx.files.exists(file_name)) {
+    confirm_overwrite(ctx, menu, file_name);
+    may_replace = true;
   }
-
-  std::unique_ptr<file_replacement> file = ctx.files.replace(file_name);
-  if (!file) save_failed(ctx, menu, "*** %s could not be opened.\n", file_name);
-  if (!write_pattern(std::move(file), ctx.col, ctx.con.mode.is_ega, typed_title))
-    save_failed(ctx, menu, "*** %s could not be written.\n", file_name);
+  while (true) {
+    // Until the user said Y, the file is created only if the name is still free when it is
+    // put in place: another program may have saved under it since the check.
+    const std::unique_ptr<file_replacement> file =
+        may_replace ? ctx.files.replace(file_name) : ctx.files.create(file_name);
+    if (!file) save_failed(ctx, menu, "*** %s could not be opened.\n", file_name);
+    if (write_pattern(*file, ctx.col, ctx.con.mode.is_ega, typed_title)) break;
+    if (may_replace || !file->found_name_taken())
+      save_failed(ctx, menu, "*** %s could not be written.\n", file_name);
+    confirm_overwrite(ctx, menu, file_name);
+    may_replace = true;
+  }
 
   wn_locate(menu, 1, 19);
   wn_printf(menu, " ");
