@@ -36,7 +36,9 @@ std::string keys_text() {
          "               arrows move the cursor (by 8 with Shift or Ctrl, or PgUp, PgDn,\n"
          "               Home, End), Space flips the cell, Enter or Esc ends drawing\n"
          "  play menu    1 play, 2 save (a file name, then a title), 3 end; in a\n"
-         "               field Ctrl-X, Ctrl-U or Ctrl-C clears what was typed\n"
+         "               field Ctrl-X, Ctrl-U or Ctrl-C clears what was typed; an\n"
+         "               empty name (or blanks) gets the bell and is asked for again:\n"
+         "               saved as .ZOL it would be a hidden file the list never shows\n"
          "  running      > or . slows down, < or , speeds up, holding the left button\n"
          "               speeds up; any other key or the right button stops the run\n";
 }

@@ -31,9 +31,9 @@ constexpr std::array<const char*, 3> MENU_ITEMS = {"1. Play Game", "2. Save Game
   end_in_text_mode(ctx.con, 1, message);
 }
 
-// The overwrite question for a name that is taken; returns on Y. On N nothing is saved, and
-// since that is the user's choice, not a failure, the program ends with 0.
-void ask_overwrite(play_context& ctx, window& menu, const std::string& file_name) {
+// The overwrite question: returns on Y; on N nothing is saved and the program ends, with 0
+// since it is the user's choice, not a failure.
+void confirm_overwrite(play_context& ctx, window& menu, const std::string& file_name) {
   window question = ctx.kit.wn_open(0, 8, 8, 68, 5, 0x70, 0x00);
   wn_locate(question, 2, 2);
   wn_printf(question, "%s already exits!  Do you wish to overwrite this file?\n",
@@ -95,22 +95,24 @@ void save_pattern(play_context& ctx, window& menu, bool new_game) {
 
   if (file_name.find('.') == std::string::npos) file_name += ".ZOL";
 
-  // Whether the name is taken, not whether the file can be read: a file that may be written
-  // but not read is as much the user's as any other.
-  bool replacing = !new_game || ctx.files.exists(file_name);
-  if (new_game && replacing) ask_overwrite(ctx, menu, file_name);
+  // A new pattern replaces a file only after a Y. Whether the name is taken, not whether the
+  // file can be read: a file that may be written but not read is as much the user's as any.
+  bool may_replace = !new_game;
+  if (!may_replace && ctx.files.exists(file_name)) {
+    confirm_overwrite(ctx, menu, file_name);
+    may_replace = true;
+  }
   while (true) {
-    // A name found free is only ever created: a file another program (or another tab of the
-    // page) made under it meanwhile is not replaced unasked.
-    std::unique_ptr<file_replacement> file =
-        replacing ? ctx.files.replace(file_name) : ctx.files.create(file_name);
+    // Until the user said Y, the file is created only if the name is still free when it is
+    // put in place: another program may have saved under it since the check.
+    const std::unique_ptr<file_replacement> file =
+        may_replace ? ctx.files.replace(file_name) : ctx.files.create(file_name);
     if (!file) save_failed(ctx, menu, "*** %s could not be opened.\n", file_name);
-    if (write_pattern(std::move(file), ctx.col, ctx.con.mode.is_ega, typed_title)) break;
-    // A create that failed leaves nothing of its own under the name.
-    if (replacing || !ctx.files.exists(file_name))
+    if (write_pattern(*file, ctx.col, ctx.con.mode.is_ega, typed_title)) break;
+    if (may_replace || !file->found_name_taken())
       save_failed(ctx, menu, "*** %s could not be written.\n", file_name);
-    ask_overwrite(ctx, menu, file_name);
-    replacing = true;
+    confirm_overwrite(ctx, menu, file_name);
+    may_replace = true;
   }
 
   wn_locate(menu, 1, 19);

@@ -221,8 +221,7 @@ class posix_replacement : public file_replacement {
       return fail();
     temporary_gone_ = true;
     ++changes_;  // the folder has changed, whatever its sync gives
-    // A file system that cannot sync a directory (EINVAL) has nothing more to do.
-    const bool synced = ::fsync(dir_fd_) == 0 || errno == EINVAL;
+    const bool synced = sync_directory();
     end();
     return synced;
   }
@@ -232,6 +231,17 @@ class posix_replacement : public file_replacement {
  private:
   static constexpr std::size_t FLUSH_SIZE = 16384;
 
+  // Syncs the directory, which the descriptor held (O_PATH) cannot do: it is opened again
+  // for reading. A folder its user may write but not read cannot be, and the save stands
+  // unsynced there, as any file written in it would; so does one on a file system that cannot
+  // sync a directory (EINVAL).
+  bool sync_directory() const {
+    const int fd = ::openat(dir_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno == EACCES;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return synced;
+  }
   bool flush() {
     if (!failed_ && !write_all(fd_, buffer_)) failed_ = true;
     buffer_.clear();
@@ -371,7 +381,9 @@ std::unique_ptr<file_replacement> posix_file_system::begin(const std::string& na
     mode = st.st_mode & 0777;
   }
 
-  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // O_PATH needs only search permission: a folder that may be written but not read (mode
+  // 300) takes saves too, as it takes any file made in it.
+  const int dir_fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) return nullptr;
   auto replacement =
       std::make_unique<posix_replacement>(dir_fd, base, mode, keep_existing, calls_, changes_);

@@ -99,9 +99,10 @@ class posix_file_system : public file_system {
   bool exists(const std::string& name) override;
   // The commit flushes and fsyncs the temporary, gives it the permission bits of the file it
   // replaces (a new file keeps 0666 less the umask), renames it over the file and fsyncs the
-  // directory. A symbolic link is followed: the file it names is replaced, or created when
-  // the link names a file that is not there yet, and the link stays. FIFOs, devices and
-  // directories are refused.
+  // directory, unless its user may not read it: a folder that may be written and searched but
+  // not read takes saves, unsynced, as it takes any other file. A symbolic link is followed: the
+  // file it names is replaced, or created when the link names a file that is not there yet, and the
+  // link stays. FIFOs, devices and directories are refused.
   std::unique_ptr<file_replacement> replace(const std::string& name) override;
   // The name itself is taken, links not followed. The commit gives the temporary the name
   // with renameat2's RENAME_NOREPLACE, or, on a file system without it, with a hard link

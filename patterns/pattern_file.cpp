@@ -13,13 +13,17 @@ constexpr int ROW_REDUCTION = 10;
 
 bool write_pattern(std::unique_ptr<file_replacement> file, const colony& col, std::int16_t is_ega,
                    std::string_view title) {
-  if (!file) return false;
+  return file && write_pattern(*file, col, is_ega, title);
+}
+
+bool write_pattern(file_replacement& file, const colony& col, std::int16_t is_ega,
+                   std::string_view title) {
   pattern_writer out(is_ega != 0, title);
   const int last_row = std::min<int>(col.row_limit(), colony::GRID_ROWS - 1);
   for (int row = 0; row <= last_row; ++row)
     for (int column = 0; column <= LAST_GRID_COLUMN; ++column)
       if (col.at(row, column).state == CELL_ALIVE) out.add({screen_line(row), screen_col(column)});
-  return out.write_to(std::move(file));
+  return out.write_to(file);
 }
 
 void load_pattern(colony& col, std::unique_ptr<std::istream> file, std::int16_t is_ega,

@@ -20,6 +20,10 @@ namespace zolt {
 // it is committed or discarded by the time this returns; nullptr gives false.
 bool write_pattern(std::unique_ptr<file_replacement> file, const colony& col, std::int16_t is_ega,
                    std::string_view title);
+// The same, for a file the caller keeps, to ask after a failed commit whether the name was
+// taken.
+bool write_pattern(file_replacement& file, const colony& col, std::int16_t is_ega,
+                   std::string_view title);
 
 // Reads the header and the title into title_text (the title characters present, at most
 // TITLE_WIDTH), then toggles the cell of every record up to the first that is not whole;

@@ -124,7 +124,11 @@ void pattern_writer::add(pattern_record r) {
 }
 
 bool pattern_writer::write_to(std::unique_ptr<file_replacement> file) const {
-  return file && file->write(bytes_) && file->commit();
+  return file && write_to(*file);
+}
+
+bool pattern_writer::write_to(file_replacement& file) const {
+  return file.write(bytes_) && file.commit();
 }
 
 }  // namespace zolt

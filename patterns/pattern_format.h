@@ -75,6 +75,9 @@ class pattern_writer {
   // commit succeeded. Takes the file over: it is committed or discarded by the time this
   // returns; nullptr gives false.
   bool write_to(std::unique_ptr<file_replacement> file) const;
+  // The same, for a file the caller keeps, to ask after a failed commit whether the name
+  // was taken.
+  bool write_to(file_replacement& file) const;
 
  private:
   std::string bytes_;

@@ -107,6 +107,25 @@ TEST(zolt_command_line, help_and_version_need_no_terminal_and_mistakes_get_the_u
   EXPECT_EQ(missing.err, "zolt: cannot play in /no/such/directory: No such file or directory\n");
 }
 
+// The save dialog refuses an empty name, which would save a hidden ".ZOL"; --help, the man
+// page and the README each say so and why, since the bell alone does not.
+TEST(zolt_command_line, every_guide_tells_why_an_empty_name_is_refused) {
+  const auto text_of = [](const char* file) {
+    std::ifstream in(std::filesystem::path(ZOLT_SOURCE_DIR) / file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::pair<const char*, std::string> guides[] = {
+      {"zolt --help", run_without_a_terminal("--help").out},
+      {"man/zolt.6.in", text_of("man/zolt.6.in")},
+      {"README.md", text_of("README.md")},
+  };
+  for (const auto& [name, text] : guides) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(text.find("empty name"), std::string::npos);
+    EXPECT_NE(text.find("the list never shows"), std::string::npos);
+  }
+}
+
 // Given a directory, zolt lists the pattern files there and saves there, wherever it was
 // started.
 TEST(zolt_command_line, plays_in_the_directory_it_is_given) {

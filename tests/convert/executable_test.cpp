@@ -1,6 +1,7 @@
 // The built zolt-convert itself, run by a shell in a directory of its own: its help and
 // version, its exit statuses, standard input, and files on disk replaced only when asked.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -122,6 +123,34 @@ TEST_F(executable_fixture, converts_standard_input_and_replaces_a_file_only_with
   EXPECT_EQ(slurp(dir / longest), made);
   EXPECT_EQ(files(), (std::vector<std::string>{"G.ZOL", "LINK.ZOL", longest, "glider.cells"}))
       << "a temporary was left";
+}
+
+// A file size limit (ulimit -f, in the shell's blocks) that the OUTPUT passes: the write
+// fails, the converter says so and ends with 1, and no temporary stays. SIGXFSZ, which would
+// end it without a word, is ignored.
+TEST_F(executable_fixture, an_output_past_the_file_size_limit_cannot_be_written) {
+  std::string rows;
+  for (int row = 0; row < 20; ++row)
+    rows += row < 19 ? "500o$" : "500o!\n";
+  spill(dir / ".in", "x = 500, y = 20, rule = B3/S23\n" + rows);
+  for (const int blocks : {0, 1}) {
+    SCOPED_TRACE(blocks);
+    // Its messages go to a pipe, which the limit does not bound.
+    const std::string command = "cd '" + dir.string() + "' && ulimit -f " + std::to_string(blocks) +
+                                " && exec '" + ZOLT_CONVERT_BINARY +
+                                "' --from rle - BIG.cells <.in 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string said;
+    char chunk[256];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+      said.append(chunk, n);
+    const int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(said, "zolt-convert: BIG.cells: cannot be written\n");
+    EXPECT_EQ(files(), std::vector<std::string>{".in"}) << "a temporary was left";
+  }
 }
 
 }  // namespace

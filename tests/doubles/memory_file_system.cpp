@@ -35,6 +35,9 @@ class memory_replacement : public file_replacement {
 
   bool commit() override {
     done_ = true;
+    for (auto& [name, contents] : fs_.fail.made_meanwhile)
+      fs_.files[name] = std::move(contents);
+    fs_.fail.made_meanwhile.clear();
     name_taken_ = !failed_ && !fs_.fail.commit_fails && keep_existing_ && fs_.exists(name_);
     if (failed_ || fs_.fail.commit_fails || name_taken_) {
       fs_.files.erase(temporary_);

@@ -20,6 +20,9 @@ class memory_file_system : public file_system {
     std::optional<std::size_t> disk_space = {};  // bytes a temporary takes before writes fail
     bool commit_fails = false;                   // the final rename fails
     std::set<std::string> unreadable = {};       // held, but may not be opened for reading
+    // Files another program puts in place just before the next commit, as between a check
+    // that a name is free and the save under it.
+    std::map<std::string, std::string> made_meanwhile = {};
   };
 
   // Name to contents. A replacement in progress shows here as its temporary, ".zolt-<n>.tmp",

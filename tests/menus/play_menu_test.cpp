@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -214,6 +215,52 @@ TEST(play_menu, a_new_pattern_asks_before_overwriting_a_file) {
     if (c.exit_status) {
       EXPECT_EQ(r.con.view().lines(), 25);
     }
+  }
+}
+
+// Another program saves under the new name after the check found it free: the save does not
+// replace that file but asks, as for a file there from the start. After Y, or after Edit an
+// Existing Game, a file made meanwhile is replaced as any other.
+TEST(play_menu, a_name_taken_while_a_new_pattern_is_saved_is_asked_about) {
+  {
+    play_rig r;
+    r.files.fail.made_meanwhile = {{"NEW.ZOL", "theirs"}};
+    r.save("NEW", "t");
+    const screen s = r.shown_while_waiting(1);
+    EXPECT_NE(row_text(s, 11).find("NEW.ZOL already exits!  Do you wish to overwrite this file?"),
+              std::string::npos);
+    EXPECT_EQ(r.files.files, (std::map<std::string, std::string>{{"NEW.ZOL", "theirs"}}));
+    EXPECT_EQ(r.dev.bells(), 1);
+  }
+  struct race_case {
+    const char* name;
+    std::int16_t new_game;
+    bool there_before;        // the check found the file, and Y was answered
+    std::string_view answer;  // at the question the race raises
+    std::optional<int> exit_status;
+    bool ours_kept;
+    int bells;
+  };
+  const race_case cases[] = {
+      {"Y replaces theirs", 1, false, "y", std::nullopt, true, 1},
+      {"N keeps theirs and ends", 1, false, "n", 0, false, 1},
+      {"after Y to a file there before, no second question", 1, true, "", std::nullopt, true, 1},
+      {"an edited pattern asks nothing", 0, false, "", std::nullopt, true, 0},
+  };
+  for (const race_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    play_rig r;
+    if (c.there_before) r.files.files["NEW.ZOL"] = "old";
+    r.files.fail.made_meanwhile = {{"NEW.ZOL", "theirs"}};
+    r.save("NEW", "t").keys(c.there_before ? "y" : "").keys(c.answer);
+    if (!c.exit_status) r.dev.key('1');
+    EXPECT_EQ(r.run(c.new_game), c.exit_status);
+    EXPECT_EQ(r.files.files,
+              (std::map<std::string, std::string>{
+                  {"NEW.ZOL", c.ours_kept ? play_rig::pattern_bytes("t") : "theirs"}}));
+    EXPECT_EQ(r.dev.bells(), c.bells);
+    EXPECT_EQ(r.kit.open_count(), 0u);
+    EXPECT_TRUE(r.dev.script_done());
   }
 }
 

@@ -457,6 +457,46 @@ TEST_F(file_system_fixture, a_file_that_may_be_written_but_not_read_exists) {
   EXPECT_EQ(contents("WRITEONLY.ZOL"), "new");
 }
 
+// A folder its user may write and search but not read (mode 300) takes new files and
+// replacements, as `echo > NAME` does there; only its sync is skipped, since it cannot be
+// opened for reading.
+TEST_F(file_system_fixture, a_folder_that_may_be_written_but_not_read_takes_saves) {
+  put("OLD.ZOL", "old");
+  const auto saved = [](std::unique_ptr<file_replacement> r) {
+    return r && r->write("new") && r->commit();
+  };
+  const auto saves = [&] {
+    posix_file_system disk;
+    return saved(disk.replace("NEW.ZOL")) && saved(disk.replace("OLD.ZOL")) &&
+           saved(disk.create("MADE.ZOL")) && disk.changes() == 3;
+  };
+  // Root may read any folder, so then the saves are made by a child that has become nobody,
+  // in a folder of nobody's.
+  const bool as_nobody = ::geteuid() == 0;
+  if (as_nobody) {
+    ::chown(dir.c_str(), 65534, 65534);
+    ::chown("OLD.ZOL", 65534, 65534);
+  }
+  ::chmod(dir.c_str(), 0300);
+  int status = 0;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr uid_t NOBODY = 65534;
+    if (as_nobody && (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)) ::_exit(2);
+    if (::access(".", R_OK) == 0) ::_exit(3);
+    ::_exit(saves() ? 0 : 1);
+  }
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::chmod(dir.c_str(), 0700);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: a save was refused, 2: could not become nobody, 3: the folder could be read";
+  for (const char* name : {"NEW.ZOL", "OLD.ZOL", "MADE.ZOL"})
+    EXPECT_EQ(contents(name), "new") << name;
+  EXPECT_EQ(entries(), (std::set<std::string>{"NEW.ZOL", "OLD.ZOL", "MADE.ZOL"}));
+}
+
 TEST_F(file_system_fixture, reading_takes_regular_files_only_and_never_waits) {
   const std::string big(10000, 'q');  // crosses the reader's buffer
   put("BIG.ZOL", big);
