@@ -75,7 +75,9 @@ struct pattern_too_large : input_error {
 // the format says, rather than guessing, and on a rule other than Conway's Life, which it
 // names. What Golly reads the same way is taken: a header smaller than the cells (with a
 // warning), an RLE whose final '!' the file's end replaces, a blank after a run count that
-// cancels it (with a warning), and LF, CR LF or CR alone as line ends. A cell stays where
+// cancels it (with a warning), a Life 1.05 blank line that is no row and bare "#P" that
+// goes on below the last block, a Life 1.06 line beginning with a blank or '+' skipped
+// (with a warning), and LF, CR LF or CR alone as line ends. A cell stays where
 // its counts or coordinates put it, however far: a box too large is refused with
 // pattern_too_large, never cut or squeezed. Memory grows with the live cells, not with
 // blank lines, comments or dead cells.

@@ -638,6 +638,13 @@ TEST_F(command_fixture, takes_life_in_every_notation_and_says_what_it_took_as_it
   EXPECT_EQ(err.str(),
             "zolt-convert: b.rle:2: warning: a blank after the run count 2 cancels it, "
             "as in Golly\n");
+  // So is a Life 1.06 line that begins with a blank or '+': Golly skips it.
+  fs.files = {{"i.lif", "#Life 1.06\n2 0\n +1 0\n+1 0\n 0 0\n"}};
+  EXPECT_EQ(run({"i.lif", "OUT.ZOL"}), STATUS_OK);
+  EXPECT_EQ(fs.files["OUT.ZOL"], zol('E', "i", "2139"));
+  EXPECT_EQ(err.str(),
+            "zolt-convert: i.lif:3: warning: a line that begins with a blank or '+' is "
+            "skipped, as in Golly\n");
 }
 
 TEST_F(command_fixture, reads_gzip_and_writes_standard_output) {
