@@ -22,6 +22,8 @@ constexpr std::size_t MAX_CELLS = 4'000'000;
 constexpr long long MAX_NUMBER = 2'147'483'647;
 // Where a header's size stops counting: beyond any position the cells can reach.
 constexpr long long SATURATED = 100'000'000'000'000'000;
+// The line that names a plaintext pattern begins so.
+constexpr std::string_view CELLS_NAME_TAG = "!Name: ";
 // RLE lines are kept to 70 characters, as the format asks of writers.
 constexpr std::size_t RLE_LINE_WIDTH = 70;
 
@@ -554,7 +556,7 @@ std::string write_rle(const life_pattern& pattern) {
 
 std::string write_cells(const life_pattern& pattern) {
   std::string out;
-  if (!pattern.name.empty()) out += "!Name: " + one_line(pattern.name) + "\n";
+  if (!pattern.name.empty()) out += std::string(CELLS_NAME_TAG) + one_line(pattern.name) + "\n";
   auto cell = pattern.cells.begin();
   for (int r = 0; r < pattern.rows; ++r) {
     std::string row(static_cast<std::size_t>(pattern.columns), '.');
@@ -563,6 +565,14 @@ std::string write_cells(const life_pattern& pattern) {
     out += row + "\n";
   }
   return out;
+}
+
+std::uint64_t cells_size(const life_pattern& pattern) {
+  // one_line keeps the name's length.
+  const std::uint64_t name_line =
+      pattern.name.empty() ? 0 : CELLS_NAME_TAG.size() + pattern.name.size() + 1;
+  return name_line + (static_cast<std::uint64_t>(pattern.columns) + 1) *
+                         static_cast<std::uint64_t>(pattern.rows);
 }
 
 std::string write_life106(const life_pattern& pattern) {

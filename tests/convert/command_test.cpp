@@ -435,6 +435,12 @@ TEST_F(command_fixture, refuses_inputs_it_cannot_convert_and_says_where) {
        {"--to", "cells"},
        "p.rle: the pattern is 10000 rows by 10000 columns: too large for a plaintext file (at "
        "most 64 MiB); RLE or Life 1.06 holds it"},
+      {"a plaintext output that its name line takes past 64 MiB",
+       "p.rle",
+       "x = 8192, y = 8191\no8190$8191bo!",
+       {"--to", "cells", "--title", "Name"},
+       "p.rle: the pattern is 8191 rows by 8192 columns and its name 4 bytes long: too large for "
+       "a plaintext file (at most 64 MiB); a shorter --title, RLE or Life 1.06 holds it"},
       {"a header and cells wider than the screen",
        "p.rle",
        "x = 1214233, y = 2, rule = B3/S23\n1214200bo$o!",

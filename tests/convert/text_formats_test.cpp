@@ -97,6 +97,9 @@ TEST(text_formats, the_writers_give_the_formats_exactly) {
     EXPECT_EQ(read_cells(write_cells(q)).cells, q.cells);
     EXPECT_EQ(read_life(write_life106(q)).cells, q.cells);
   }
+  // The size a plaintext file is checked against is the size written, its name line too.
+  for (const life_pattern& q : {p, glider, life_pattern{}})
+    EXPECT_EQ(cells_size(q), write_cells(q).size());
 }
 
 }  // namespace
