@@ -472,6 +472,8 @@ void read_life106(line_reader& lines, life_pattern& p, cell_collector& cells) {
   while (lines.next(line)) {
     const int number = lines.number();
     std::string_view s = trim(line);
+    // A rule counts here as in Life 1.05: Golly plays the cells by it.
+    if (line.starts_with("#R")) read_rule(line.substr(2), number, p);
     if (s.empty() || s.front() == '#') continue;
     // Golly takes a cell only from a line that begins with a digit or '-', and skips any
     // other; taking " 3 0" or "+3 0" would make a pattern Golly does not show.
