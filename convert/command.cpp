@@ -339,14 +339,26 @@ int run_conversion(const options& o, command_io& io) {
     const screen_place place = placed ? *pattern.place : screen_place{};
     if (placed && !o.lines && !o.at) lines = place.lines;
     check_world(pattern, lines);
+    if (o.title) {
+      pattern.name = *o.title;
+    } else if (pattern.name.empty() && input != "-") {
+      pattern.name = base_name(named);
+    }
     // A plaintext file spells out every cell of the box, dead ones too: a few far apart cells
-    // would make a file of terabytes.
-    if (to == format::cells && (static_cast<std::uint64_t>(pattern.columns) + 1) *
-                                       static_cast<std::uint64_t>(pattern.rows) >
-                                   CELLS_OUTPUT_LIMIT)
-      throw input_error(0, "the pattern is " + size_text(pattern.rows, pattern.columns) +
-                               ": too large for a plaintext file (at most 64 MiB); RLE or "
-                               "Life 1.06 holds it");
+    // would make a file of terabytes. Its name line counts too.
+    if (to == format::cells && cells_size(pattern) > CELLS_OUTPUT_LIMIT) {
+      life_pattern box;
+      box.rows = pattern.rows;
+      box.columns = pattern.columns;
+      const bool box_fits = cells_size(box) <= CELLS_OUTPUT_LIMIT;
+      throw input_error(
+          0, "the pattern is " + size_text(pattern.rows, pattern.columns) +
+                 (box_fits ? " and its name " + std::to_string(pattern.name.size()) +
+                                 " bytes long: too large for a plaintext file (at most 64 MiB); "
+                                 "a shorter --title, RLE or Life 1.06 holds it"
+                           : ": too large for a plaintext file (at most 64 MiB); RLE or Life "
+                             "1.06 holds it"));
+    }
     if (to == format::zol) {
       std::optional<screen_position> at = o.at;
       if (!at && placed && place.lines == lines) {
@@ -371,11 +383,6 @@ int run_conversion(const options& o, command_io& io) {
     io.err << PROGRAM << ": " << shown_input;
     if (w.line > 0) io.err << ":" << w.line;
     io.err << ": warning: " << w.message << "\n";
-  }
-  if (o.title) {
-    pattern.name = *o.title;
-  } else if (pattern.name.empty() && input != "-") {
-    pattern.name = base_name(named);
   }
   std::string bytes;
   if (to == format::zol) {

@@ -14,8 +14,9 @@ inline bool is_gzip(std::string_view bytes) {
          static_cast<unsigned char>(bytes[1]) == 0x8B;
 }
 
-// The unpacked contents of every gzip member in bytes. Throws input_error (no line) for a
-// damaged or cut stream, or for contents of more than limit bytes.
+// The unpacked contents of every gzip member in bytes; zero bytes after the last member
+// are padding. Throws input_error (no line) for a damaged or cut stream, for other bytes
+// after a member, or for contents of more than limit bytes.
 std::string gunzip(std::string_view bytes, std::size_t limit);
 
 }  // namespace zolt::convert

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <compare>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -75,10 +76,12 @@ struct pattern_too_large : input_error {
 // the format says, rather than guessing, and on a rule other than Conway's Life, which it
 // names. What Golly reads the same way is taken: a header smaller than the cells (with a
 // warning), an RLE whose final '!' the file's end replaces, a blank after a run count that
-// cancels it (with a warning), and LF, CR LF or CR alone as line ends. A cell stays where
-// its counts or coordinates put it, however far: a box too large is refused with
-// pattern_too_large, never cut or squeezed. Memory grows with the live cells, not with
-// blank lines, comments or dead cells.
+// cancels it (with a warning), a Life 1.05 blank line that is no row and bare "#P" that
+// goes on below the last block, a Life 1.06 line beginning with a blank or '+' skipped
+// (with a warning), and LF, CR LF or CR alone as line ends. A cell stays where its counts
+// or coordinates put it, however far: a box too large is refused with pattern_too_large,
+// never cut or squeezed. Memory grows with the live cells, not with blank lines, comments
+// or dead cells.
 life_pattern read_rle(std::string_view text);
 life_pattern read_cells(std::string_view text);
 // Life 1.05 or 1.06, as the first line says.
@@ -95,5 +98,8 @@ bool is_conway(std::string_view rule);
 std::string write_rle(const life_pattern& pattern);
 std::string write_cells(const life_pattern& pattern);
 std::string write_life106(const life_pattern& pattern);
+// The size of the file write_cells makes, without making it: a box of dead cells may ask
+// for far more than memory holds.
+std::uint64_t cells_size(const life_pattern& pattern);
 
 }  // namespace zolt::convert

@@ -22,6 +22,8 @@ constexpr std::size_t MAX_CELLS = 4'000'000;
 constexpr long long MAX_NUMBER = 2'147'483'647;
 // Where a header's size stops counting: beyond any position the cells can reach.
 constexpr long long SATURATED = 100'000'000'000'000'000;
+// The line that names a plaintext pattern begins so.
+constexpr std::string_view CELLS_NAME_TAG = "!Name: ";
 // RLE lines are kept to 70 characters, as the format asks of writers.
 constexpr std::size_t RLE_LINE_WIDTH = 70;
 
@@ -433,9 +435,9 @@ void read_life105(line_reader& lines, life_pattern& p, cell_collector& cells) {
       } else if (line.starts_with("#R")) {
         read_rule(line.substr(2), number, p);
       } else if (line.starts_with("#P")) {
-        // "#P X Y", the block's top-left cell; Golly takes a bare "#P" as 0 0.
+        // "#P X Y", the block's top-left cell. A bare "#P" moves nothing, as in Golly: the
+        // next block goes on below the last, at its left (at 0 0 before any block).
         std::string_view s = trim_left(line.substr(2));
-        left = top = row = 0;
         if (!s.empty()) {
           bool whole = take_number(s, left, number, true);
           s = trim_left(s);
@@ -443,10 +445,13 @@ void read_life105(line_reader& lines, life_pattern& p, cell_collector& cells) {
           if (!whole)
             throw input_error(number,
                               "expected a block's place as '#P X Y', found " + quoted(line));
+          row = 0;
         }
       }
       continue;  // #N (Conway's rules) and other lines change nothing
     }
+    // A blank line is no row, for Golly: the rows on either side of it touch.
+    if (trim_left(line).empty()) continue;
     for (std::size_t c = 0; c < line.size(); ++c) {
       if (line[c] == '*') {
         cells.add(top + row, left + static_cast<long long>(c), number);
@@ -461,12 +466,24 @@ void read_life105(line_reader& lines, life_pattern& p, cell_collector& cells) {
 }
 
 // The lines after "#Life 1.06".
-void read_life106(line_reader& lines, cell_collector& cells) {
+void read_life106(line_reader& lines, life_pattern& p, cell_collector& cells) {
   std::string_view line;
+  bool skip_told = false;
   while (lines.next(line)) {
     const int number = lines.number();
     std::string_view s = trim(line);
+    // A rule counts here as in Life 1.05: Golly plays the cells by it.
+    if (line.starts_with("#R")) read_rule(line.substr(2), number, p);
     if (s.empty() || s.front() == '#') continue;
+    // Golly takes a cell only from a line that begins with a digit or '-', and skips any
+    // other; taking " 3 0" or "+3 0" would make a pattern Golly does not show.
+    if (is_blank(line.front()) || line.front() == '+') {
+      if (!skip_told)
+        p.warnings.push_back(
+            {number, "a line that begins with a blank or '+' is skipped, as in Golly"});
+      skip_told = true;
+      continue;
+    }
     long long x = 0, y = 0;
     bool whole = take_number(s, x, number, true) && !s.empty() && is_blank(s.front());
     if (whole) {
@@ -491,7 +508,7 @@ life_pattern read_life(std::string_view text) {
   if (first == "#Life 1.05") {
     read_life105(lines, p, cells);
   } else if (first == "#Life 1.06") {
-    read_life106(lines, cells);
+    read_life106(lines, p, cells);
   } else if (first.starts_with("#Life")) {
     throw input_error(1,
                       quoted(first) + " is neither Life 1.05 nor Life 1.06, the Life formats read");
@@ -541,7 +558,7 @@ std::string write_rle(const life_pattern& pattern) {
 
 std::string write_cells(const life_pattern& pattern) {
   std::string out;
-  if (!pattern.name.empty()) out += "!Name: " + one_line(pattern.name) + "\n";
+  if (!pattern.name.empty()) out += std::string(CELLS_NAME_TAG) + one_line(pattern.name) + "\n";
   auto cell = pattern.cells.begin();
   for (int r = 0; r < pattern.rows; ++r) {
     std::string row(static_cast<std::size_t>(pattern.columns), '.');
@@ -550,6 +567,14 @@ std::string write_cells(const life_pattern& pattern) {
     out += row + "\n";
   }
   return out;
+}
+
+std::uint64_t cells_size(const life_pattern& pattern) {
+  // one_line keeps the name's length.
+  const std::uint64_t name_line =
+      pattern.name.empty() ? 0 : CELLS_NAME_TAG.size() + pattern.name.size() + 1;
+  return name_line + (static_cast<std::uint64_t>(pattern.columns) + 1) *
+                         static_cast<std::uint64_t>(pattern.rows);
 }
 
 std::string write_life106(const life_pattern& pattern) {

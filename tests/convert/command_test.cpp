@@ -58,6 +58,12 @@ struct command_fixture : ::testing::Test {
 
 const std::string GLIDER_RLE = "#N Glider\nx = 3, y = 3, rule = B3/S23\nbob$2bo$3o!\n";
 const std::string GLIDER_CENTRED = "2039 2140 2238 2239 2240";
+// GLIDER_RLE compressed by gzip -9n.
+const std::string GLIDER_GZ(
+    "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x53\xf6\x53\x70\xcf\xc9\x4c\x49\x2d\xe2\xaa\x50"
+    "\xb0\x55\x30\xd6\x51\xa8\x84\x50\x45\xa5\x39\xa9\x40\x96\x93\xb1\x7e\xb0\x91\x31\x57\x52"
+    "\x7e\x92\x8a\x51\x52\xbe\x8a\x71\xbe\x22\x17\x00\x5f\x35\xe3\x74\x32\x00\x00\x00",
+    64);
 
 TEST_F(command_fixture, makes_pattern_files_as_the_program_saves_them) {
   std::string wide_row, tall_column;
@@ -277,6 +283,11 @@ TEST_F(command_fixture, refuses_inputs_it_cannot_convert_and_says_where) {
        "#Life 1.05\n#R 23/36\n#P\n**\n",
        {},
        "p.lif:2: rule '23/36' is not Conway's Life (B3/S23), the only rule ZOLT plays"},
+      {"life 1.06 of another rule",
+       "p.lif",
+       "#Life 1.06\n#D HighLife\n#R 23/36\n0 0\n",
+       {},
+       "p.lif:3: rule '23/36' is not Conway's Life (B3/S23), the only rule ZOLT plays"},
       {"a torus",
        "p.rle",
        "x = 3, y = 1, rule = B3/S23:T30,20\n3o!",
@@ -315,6 +326,31 @@ TEST_F(command_fixture, refuses_inputs_it_cannot_convert_and_says_where) {
        std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xff\xff\xff\xff", 14),
        {},
        "p.rle: the gzip stream is damaged"},
+      {"gzip followed by bytes other than zeros",
+       "p.rle.gz",
+       GLIDER_GZ + "xyz",
+       {},
+       "p.rle.gz: the gzip stream is followed by bytes that are not gzip"},
+      {"gzip padded with zeros, then more",
+       "p.rle.gz",
+       GLIDER_GZ + std::string(4, '\0') + "x",
+       {},
+       "p.rle.gz: the gzip stream is followed by bytes that are not gzip"},
+      {"gzip padded with zeros, then another member",
+       "p.rle.gz",
+       GLIDER_GZ + std::string(4, '\0') + GLIDER_GZ,
+       {},
+       "p.rle.gz: the gzip stream is followed by bytes that are not gzip"},
+      {"gzip, a member cut short after a whole one",
+       "p.rle.gz",
+       GLIDER_GZ + GLIDER_GZ.substr(0, 20),
+       {},
+       "p.rle.gz: the gzip stream is cut short"},
+      {"gzip, one byte of a member after a whole one",
+       "p.rle.gz",
+       GLIDER_GZ + "\x1f",
+       {},
+       "p.rle.gz: the gzip stream is cut short"},
       {"rle with a stray character",
        "p.rle",
        "x = 3, y = 2\n3o$\n2x!",
@@ -404,6 +440,12 @@ TEST_F(command_fixture, refuses_inputs_it_cannot_convert_and_says_where) {
        {"--to", "cells"},
        "p.rle: the pattern is 10000 rows by 10000 columns: too large for a plaintext file (at "
        "most 64 MiB); RLE or Life 1.06 holds it"},
+      {"a plaintext output that its name line takes past 64 MiB",
+       "p.rle",
+       "x = 8192, y = 8191\no8190$8191bo!",
+       {"--to", "cells", "--title", "Name"},
+       "p.rle: the pattern is 8191 rows by 8192 columns and its name 4 bytes long: too large for "
+       "a plaintext file (at most 64 MiB); a shorter --title, RLE or Life 1.06 holds it"},
       {"a header and cells wider than the screen",
        "p.rle",
        "x = 1214233, y = 2, rule = B3/S23\n1214200bo$o!",
@@ -638,15 +680,18 @@ TEST_F(command_fixture, takes_life_in_every_notation_and_says_what_it_took_as_it
   EXPECT_EQ(err.str(),
             "zolt-convert: b.rle:2: warning: a blank after the run count 2 cancels it, "
             "as in Golly\n");
+  // So is a Life 1.06 line that begins with a blank or '+': Golly skips it.
+  fs.files = {{"i.lif", "#Life 1.06\n2 0\n +1 0\n+1 0\n 0 0\n"}};
+  EXPECT_EQ(run({"i.lif", "OUT.ZOL"}), STATUS_OK);
+  EXPECT_EQ(fs.files["OUT.ZOL"], zol('E', "i", "2139"));
+  EXPECT_EQ(err.str(),
+            "zolt-convert: i.lif:3: warning: a line that begins with a blank or '+' is "
+            "skipped, as in Golly\n");
 }
 
 TEST_F(command_fixture, reads_gzip_and_writes_standard_output) {
-  // GLIDER_RLE compressed by gzip -9n, in one member and in two.
-  const std::string gz(
-      "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x53\xf6\x53\x70\xcf\xc9\x4c\x49\x2d\xe2\xaa\x50"
-      "\xb0\x55\x30\xd6\x51\xa8\x84\x50\x45\xa5\x39\xa9\x40\x96\x93\xb1\x7e\xb0\x91\x31\x57\x52"
-      "\x7e\x92\x8a\x51\x52\xbe\x8a\x71\xbe\x22\x17\x00\x5f\x35\xe3\x74\x32\x00\x00\x00",
-      64);
+  // GLIDER_RLE in two gzip members.
+  const std::string& gz = GLIDER_GZ;
   const std::string two_members(
       "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x53\xf6\x53\x70\xcf\xc9\x4c\x49\x2d\xe2\xaa\x50"
       "\xb0\x55\x30\xd6\x51\xa8\x04\x51\x5c\x00\x1c\xfc\x5e\x0e\x17\x00\x00\x00"
@@ -657,7 +702,10 @@ TEST_F(command_fixture, reads_gzip_and_writes_standard_output) {
   for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"g.rle.gz", gz},
                                     {"g.RLE.GZ", gz},
                                     {"g.rle", gz},
-                                    {"g.rle.gz", two_members}}) {
+                                    {"g.rle.gz", two_members},
+                                    // Zero bytes after the last member pad it, as gzip -t allows.
+                                    {"g.rle.gz", gz + std::string(1, '\0')},
+                                    {"g.rle.gz", two_members + std::string(10240, '\0')}}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(convert(name, bytes, {"--to", "zol"}, "-"), "");
     EXPECT_EQ(out.str(), zol('E', "Glider", GLIDER_CENTRED));

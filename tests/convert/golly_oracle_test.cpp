@@ -236,6 +236,12 @@ TEST(golly_oracle, reads_small_files_of_awkward_forms_as_golly_does) {
   const fs::path dir = dir_name;
   const fs::path err = dir / "err", zol = dir / "OUT.ZOL", mc = dir / "out.mc";
 
+  // An RLE glider compressed by gzip -9n.
+  const std::string glider_gz(
+      "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x53\xf6\x53\x70\xcf\xc9\x4c\x49\x2d\xe2\xaa\x50"
+      "\xb0\x55\x30\xd6\x51\xa8\x84\x50\x45\xa5\x39\xa9\x40\x96\x93\xb1\x7e\xb0\x91\x31\x57\x52"
+      "\x7e\x92\x8a\x51\x52\xbe\x8a\x71\xbe\x22\x17\x00\x5f\x35\xe3\x74\x32\x00\x00\x00",
+      64);
   enum class expect { cells, too_large, empty };
   struct row {
     const char* name;
@@ -267,6 +273,14 @@ TEST(golly_oracle, reads_small_files_of_awkward_forms_as_golly_does) {
        expect::cells},
       {"rle, blanks after run counts", "blank.rle", "x = 3, y = 3\n3 o$2\tbo$\n3o!", expect::cells},
       {"rle, a run count before a line end", "count.rle", "x = 3, y = 3\nbo$2\nbo$3\no!",
+       expect::cells},
+      {"life 1.05, a bare #P after a block", "bare.lif",
+       "#Life 1.05\n#P 2 -1\n**\n*.\n#P\n***\n#P 0 0\n*\n", expect::cells},
+      {"life 1.05, blank lines inside a block", "gaps.lif",
+       "#Life 1.05\n#P 0 0\n**\n\n \t\n*.*\n\n#P 0 3\n.*\n", expect::cells},
+      {"life 1.06, lines that begin with a blank or '+'", "indent.lif",
+       "#Life 1.06\n0 0\n 3 0\n+3 0\n\t-2 0\n1 1\n", expect::cells},
+      {"gzip padded with zero bytes", "padded.rle.gz", glider_gz + std::string(1000, '\0'),
        expect::cells},
       {"an empty plaintext file", "empty.cells", "", expect::empty},
       {"an empty rle", "empty.rle", "x = 0, y = 0\n!\n", expect::empty},

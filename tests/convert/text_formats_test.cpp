@@ -42,7 +42,13 @@ TEST(text_formats, read_the_forms_each_format_allows) {
       {"cells: dead cells around the live ones do not count", read_cells, "....\n.O\n....\n",
        "O\n"},
       {"life 1.06: negative coordinates, blanks, a repeated cell, comments", read_life,
-       "#Life 1.06\r\n#D glider\n0 -1\n  1 0\n-1 1\n0 1\n1 1\n1\t0\n\n", ".O.\n..O\nOOO\n"},
+       "#Life 1.06\r\n#D glider\n0 -1\n1  0 \n-1 1\n0 1\n1 1\n1\t0\n\n", ".O.\n..O\nOOO\n"},
+      {"life 1.06: a line that begins with a blank or '+' is skipped, as Golly skips it", read_life,
+       "#Life 1.06\n0 0\n 3 0\n+3 0\n\t-2 0\n 1 x\n1 1\n", "O.\n.O\n"},
+      {"life 1.05: a bare #P goes on below the block before it, at its left", read_life,
+       "#Life 1.05\n#P 2 -1\n**\n*.\n#P\n***\n#P 0 0\n*\n", "..OO.\nO.O..\n..OOO\n"},
+      {"life 1.05: blank lines inside and between blocks are not rows", read_life,
+       "#Life 1.05\n\n#P 0 0\n**\n\n \t\n*.*\n\n#P 0 3\n.*\n\n", "OO.\nO.O\n...\n.O.\n"},
       {"life 1.06: no cells", read_life, "#Life 1.06\n", ""},
       {"life 1.06: CR line ends, coordinates past a million", read_life,
        "#Life 1.06\r2000000 -3000000\r2000001 -2999999\r", "O.\n.O\n"},
@@ -91,6 +97,9 @@ TEST(text_formats, the_writers_give_the_formats_exactly) {
     EXPECT_EQ(read_cells(write_cells(q)).cells, q.cells);
     EXPECT_EQ(read_life(write_life106(q)).cells, q.cells);
   }
+  // The size a plaintext file is checked against is the size written, its name line too.
+  for (const life_pattern& q : {p, glider, life_pattern{}})
+    EXPECT_EQ(cells_size(q), write_cells(q).size());
 }
 
 }  // namespace
