@@ -28,6 +28,13 @@ input text(std::uint8_t ch) {
 input fkey(std::uint8_t scan) {
   return key_event{0, scan};
 }
+// Each character of plain ASCII text as its key.
+std::vector<input> keys(std::string_view typed) {
+  std::vector<input> out;
+  for (const char c : typed)
+    out.push_back(key(static_cast<std::uint8_t>(c), US_KEY_SCAN[static_cast<std::uint8_t>(c)]));
+  return out;
+}
 const input ESC = key(KEY_ESC, SCAN_ESC);
 const input ENTER = key(KEY_ENTER, SCAN_ENTER);
 input press(int button, int col, int row) {
@@ -138,6 +145,29 @@ const std::vector<row>& rows() {
       {"\xC3x", {key('x', 0x2D)}},
       {"\xA9\xC0\xAF\xE0\x80\xAF\xED\xA0\x80\xF8\xFF", {}},
       {"\xE2\x95\x1B[A", {fkey(SCAN_UP)}},
+      // A byte from 0x80 to 0xBF after a lead byte belongs to its character, however
+      // malformed, and goes with it: it never starts a control sequence or string.
+      {"\xE0\x9B"
+       "A",
+       keys("A")},
+      {"\xE0\x9D"
+       "0;hi\x07ok",
+       keys("0;hi\x07ok")},
+      {"AB\xE0\x9D"
+       "CDEF\r",
+       keys("ABCDEF\r")},
+      {"\xF4\x90\x80\x80x\xED\xA0\x9B"
+       "B\xC0\x9D"
+       "1\xF8\x90\x9B\x9B"
+       "C",
+       keys("xB1C")},
+      {"\xE2\x9B"
+       "1~",
+       keys("1~")},
+      // An 8-bit control after a whole character is that control.
+      {"\xC3\xA9\x9B"
+       "A",
+       {text(0x82), fkey(SCAN_UP)}},
       // Latin-1.
       {"\xE9\xA3\xFF\xA0", {text(0x82), text(0x9C), text(0x98), text(0xFF)}, false},
       {"\xC3\xA9\x80\xE9", {text(0x82)}, false},
