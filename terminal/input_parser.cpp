@@ -353,7 +353,8 @@ std::size_t utf8_length(std::uint8_t b) {
 // byte 0x9C where that is no part of a UTF-8 character in the string), or once it has
 // reached MAX_STRING bytes, so that a string that never ends cannot swallow every key. An
 // ESC that does not begin ST ends the string too and is parsed afresh, as any terminal
-// does: a key typed after a broken string still reads as that key.
+// does: a key typed after a broken string still reads as that key. So does Ctrl-C, which
+// no terminal puts in a string, so that it ends ZOLT even after a stray ESC ].
 enum class string_outcome {
   going_on,  // every byte taken; the string goes on
   ended,     // the bytes up to used were its last
@@ -372,6 +373,7 @@ string_scan scan_string(std::string_view s, bool utf8, input_parser::string_stat
       return s[i + 1] == '\\' ? string_scan{i + 2, string_outcome::ended}
                               : string_scan{i, string_outcome::ended};
     }
+    if (b == KEY_CTRL_C) return {i, string_outcome::ended};
     ++st.length;
     if (utf8) {
       if (st.continuation > 0 && is_continuation(b)) {
@@ -488,7 +490,9 @@ void input_parser::feed(std::string_view bytes, clock::time_point now, std::vect
 
 std::optional<input_parser::clock::time_point> input_parser::deadline() const {
   if (pending_.empty() && mode_ == mode::normal) return std::nullopt;
-  return last_byte_ + ESCAPE_DELAY;
+  // A string waits for its end across the gaps of a slow link, an ESC that may begin its ST
+  // with it.
+  return last_byte_ + (mode_ == mode::string ? STRING_DELAY : ESCAPE_DELAY);
 }
 
 void input_parser::expire(clock::time_point now, std::vector<input>& out) {

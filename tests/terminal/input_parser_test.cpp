@@ -210,6 +210,9 @@ const std::vector<row>& rows() {
        {}},
       // An ESC that is no ST ends a broken string and starts what it starts.
       {"\x1B]1;ab\x1B[A\x1B]2\x1Bx", {fkey(SCAN_UP), ESC, key('x', 0x2D)}},
+      // So does Ctrl-C, which no terminal puts in a string: it still ends ZOLT after a stray
+      // Alt-] (ESC ]).
+      {"\x1B]1;ab\x03x\x1BP\x03", {key(KEY_CTRL_C, 0x2E), key('x', 0x2D), key(KEY_CTRL_C, 0x2E)}},
       // The 8-bit CSI and SS3, where they are no part of a UTF-8 character: the keys they
       // name, or nothing.
       {"\x9B"
@@ -373,20 +376,56 @@ TEST(input_parser, a_control_string_is_bounded) {
   }
 }
 
-// A string cut off by the escape delay ends there, an ESC at its end with it: what comes
-// later is read as keys.
-TEST(input_parser, a_control_string_ends_at_the_escape_delay) {
-  for (const char* start : {"\x1B]1;ab", "\x1B]1;ab\x1B"}) {
-    SCOPED_TRACE(printable(start));
-    input_parser parser(true);
+// A string that has begun waits for its end across the gaps of a slow link (an answer over
+// ssh comes in pieces tens of milliseconds apart), an ESC that may begin ST with it; after
+// STRING_DELAY of quiet it ends, and what comes later is read as keys.
+TEST(input_parser, a_control_string_waits_for_its_end_across_slow_pieces) {
+  using std::chrono::milliseconds;
+  const milliseconds quiet = input_parser::STRING_DELAY;
+  const struct {
+    std::vector<std::string> pieces;
+    milliseconds gap;
+    std::vector<input> expected;
+    bool utf8 = true;
+  } cases[] = {
+      {{"\x1B]11;rgb:00", "00/1111/2222\x1B\\x"}, 40ms, keys("x")},
+      {{"\x1B]52;c;", "U0VDUkVU\x07x"}, 60ms, keys("x")},
+      {{"\x1BP1$r", "0m\x1B", "\\x"}, quiet - 1ms, keys("x")},
+      {{"\x1B_", "a\xC2", "\x9Cx"}, 500ms, keys("x")},
+      {{"\x9D"
+        "1;a",
+        "b\x9C"
+        "x"},
+       300ms,
+       keys("x"),
+       false},
+      {{"\x1B]1;ab", "\\d"}, quiet, keys("\\d")},
+      {{"\x1B]1;ab\x1B", "\\d"}, quiet, keys("\\d")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(printable(c.pieces.front() + "|" + c.pieces[1]));
+    input_parser parser(c.utf8);
     std::vector<input> out;
-    parser.feed(start, T0, out);
-    ASSERT_EQ(parser.deadline(), T0 + input_parser::ESCAPE_DELAY);
-    parser.expire(T0 + input_parser::ESCAPE_DELAY, out);
+    clock::time_point t = T0;
+    for (const std::string& piece : c.pieces) {
+      parser.feed(piece, t, out);
+      // The device wakes at the deadline: what it resolves then must not cut the string.
+      if (const auto due = parser.deadline(); due && *due <= t + c.gap) parser.expire(*due, out);
+      t += c.gap;
+    }
+    parser.expire(t + quiet, out);
+    EXPECT_EQ(describe(out), describe(c.expected));
     EXPECT_EQ(parser.deadline(), std::nullopt);
-    parser.feed("\\d", T0 + 1s, out);
-    EXPECT_EQ(describe(out), describe(inputs{key('\\', 0x2B), key('d', 0x20)}));
   }
+  // A lone ESC is still the Esc key after the escape delay.
+  input_parser parser(true);
+  std::vector<input> out;
+  parser.feed("\x1B]1;", T0, out);
+  EXPECT_EQ(parser.deadline(), T0 + quiet);
+  parser.feed("\x07\x1B", T0 + 1s, out);
+  EXPECT_EQ(parser.deadline(), T0 + 1s + input_parser::ESCAPE_DELAY);
+  parser.expire(T0 + 1s + input_parser::ESCAPE_DELAY, out);
+  EXPECT_EQ(describe(out), describe(inputs{ESC}));
 }
 
 TEST(input_parser, huge_mouse_coordinates_do_not_overflow) {
