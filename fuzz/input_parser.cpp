@@ -3,9 +3,10 @@
 // must never crash, must report sane keys and mouse cells, and must give the same inputs
 // however the bytes are split, as long as no piece comes later than the escape delay after
 // the one before; a piece that comes later must resolve what was pending first, just as
-// the delay running out would. No key may come out of the middle of an escape sequence,
-// however malformed: only its final byte, or a byte that ends it unfinished, may give one;
-// and none at all out of a control string (OSC, DCS, SOS, PM, APC), 7-bit or 8-bit.
+// the delay running out would, unless a control string has begun: that waits for the
+// longer string delay. No key may come out of the middle of an escape sequence, however
+// malformed: only its final byte, or a byte that ends it unfinished, may give one; and
+// none at all out of a control string (OSC, DCS, SOS, PM, APC), 7-bit or 8-bit.
 #include <chrono>
 #include <climits>
 #include <cstddef>
@@ -81,10 +82,11 @@ bool c1_string_introducer(std::uint8_t b) {
 // introducer and every parameter or intermediate byte, in whatever order they come. An X10
 // mouse report (ESC [ M and three raw bytes) and the Linux console's ESC [ [ are skipped as
 // the parser takes them. Control strings are marked from their introducer to their end
-// (BEL or ST; an ESC that begins no ST ends them too, and is no part of them). With
-// Latin-1 bytes the 8-bit introducers count as well. With UTF-8 the marking stops for good
-// at a byte from 0x80 to 0x9F outside a sequence, or from 0x80 up in a string, since such a
-// byte may be part of a character or a control: the reference then marks less, never more.
+// (BEL or ST; an ESC that begins no ST, or Ctrl-C, ends them too, and is no part of
+// them). With Latin-1 bytes the 8-bit introducers count as well. With UTF-8 the marking
+// stops for good at a byte from 0x80 to 0x9F outside a sequence, or from 0x80 up in a
+// string, since such a byte may be part of a character or a control: the reference then
+// marks less, never more.
 // This is the reference the parser's keys are held against.
 std::vector<bool> inside_sequences(std::string_view b, bool utf8) {
   std::vector<bool> inside(b.size(), false);
@@ -118,7 +120,7 @@ std::vector<bool> inside_sequences(std::string_view b, bool utf8) {
     if (str) {
       std::size_t n = 0;
       while (j < b.size() && n < input_parser::MAX_STRING && b[j] != '\x1b' && b[j] != '\a' &&
-             byte(j) != 0x9C && !(utf8 && byte(j) >= 0x80)) {
+             b[j] != '\x03' && byte(j) != 0x9C && !(utf8 && byte(j) >= 0x80)) {
         inside[j++] = true;
         ++n;
       }
@@ -200,28 +202,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(out == whole);
   }
 
-  // Pieces with gaps, some past the escape delay: a late piece splits the bytes into
-  // groups, each parsed as if it came alone and then the delay ran out.
+  // Pieces with gaps, some past the escape delay and some past the string delay: a late
+  // piece splits the bytes into groups, each parsed as if it came alone and then the delay
+  // ran out; a piece later than the escape delay only continues a group whose bytes so far
+  // end inside a control string.
   {
+    using std::chrono::duration_cast;
     splitter split{seed ^ 0x9E3779B9u};
     input_parser parser(utf8);
     std::vector<input> out;
     std::vector<input> expected;
+    input_parser group(utf8);  // the bytes of the group so far, all at one moment
+    const auto between =
+        duration_cast<milliseconds>(input_parser::STRING_DELAY - input_parser::ESCAPE_DELAY);
     auto now = t0;
-    std::size_t group_start = 0;
     for (std::size_t at = 0; at < bytes.size();) {
       const std::size_t n = 1 + split.next() % 8;
       parser.feed(bytes.substr(at, n), now, out);
+      group.feed(bytes.substr(at, n), t0, expected);
       at += n;
-      const bool late = split.next() % 4 == 0;
-      const auto gap = late ? input_parser::ESCAPE_DELAY + milliseconds(split.next() % 50)
-                            : milliseconds(split.next() % input_parser::ESCAPE_DELAY.count());
+      const std::uint32_t kind = split.next() % 8;
+      const bool past_string = kind == 0;
+      const bool past_escape = kind <= 2;
+      const auto gap =
+          past_string   ? input_parser::STRING_DELAY + milliseconds(split.next() % 50)
+          : past_escape ? input_parser::ESCAPE_DELAY + milliseconds(split.next() % between.count())
+                        : milliseconds(split.next() % input_parser::ESCAPE_DELAY.count());
       now += gap;
-      if (late || at >= bytes.size()) {
-        input_parser alone(utf8);
-        alone.feed(bytes.substr(group_start, at - group_start), t0, expected);
-        settle(alone, expected);
-        group_start = at;
+      const auto due = group.deadline();
+      const bool in_string = due && *due == t0 + input_parser::STRING_DELAY;
+      if (past_string || (past_escape && !in_string) || at >= bytes.size()) {
+        settle(group, expected);
+        group = input_parser(utf8);
       }
     }
     settle(parser, out);

@@ -339,11 +339,22 @@ std::optional<step> c1_control(std::uint32_t c, std::string_view s, std::size_t 
   }
 }
 
+bool is_continuation(std::uint8_t b) {
+  return b >= 0x80 && b <= 0xBF;
+}
+
+// The bytes of the UTF-8 character that b begins, as its high bits say, valid or not; 0
+// when b begins none (ASCII, a continuation byte). None is longer than four bytes.
+std::size_t utf8_length(std::uint8_t b) {
+  return b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+}
+
 // What a control string takes of the bytes in s. It ends at BEL or ST (ESC \, or the C1
 // byte 0x9C where that is no part of a UTF-8 character in the string), or once it has
 // reached MAX_STRING bytes, so that a string that never ends cannot swallow every key. An
 // ESC that does not begin ST ends the string too and is parsed afresh, as any terminal
-// does: a key typed after a broken string still reads as that key.
+// does: a key typed after a broken string still reads as that key. So does Ctrl-C, which
+// no terminal puts in a string, so that it ends ZOLT even after a stray ESC ].
 enum class string_outcome {
   going_on,  // every byte taken; the string goes on
   ended,     // the bytes up to used were its last
@@ -362,18 +373,16 @@ string_scan scan_string(std::string_view s, bool utf8, input_parser::string_stat
       return s[i + 1] == '\\' ? string_scan{i + 2, string_outcome::ended}
                               : string_scan{i, string_outcome::ended};
     }
+    if (b == KEY_CTRL_C) return {i, string_outcome::ended};
     ++st.length;
     if (utf8) {
-      if (st.continuation > 0 && b >= 0x80 && b <= 0xBF) {
+      if (st.continuation > 0 && is_continuation(b)) {
         --st.continuation;
         // ST sent as a character, U+009C.
         if (st.lead == 0xC2 && b == C1_ST) return {i + 1, string_outcome::ended};
         continue;
       }
-      st.continuation = b >= 0xC2 && b <= 0xDF   ? 1
-                        : b >= 0xE0 && b <= 0xEF ? 2
-                        : b >= 0xF0 && b <= 0xF4 ? 3
-                                                 : 0;
+      st.continuation = static_cast<int>(utf8_length(b) > 0 ? utf8_length(b) - 1 : 0);
       st.lead = b;
       if (st.continuation > 0) continue;
     }
@@ -387,42 +396,34 @@ void typed_character(char32_t u, std::vector<input>& out) {
   if (code >= 0) out.push_back(key_event{static_cast<std::uint8_t>(code), 0});
 }
 
-// One UTF-8 character; malformed bytes produce nothing, and a byte that cannot continue the
-// character is parsed afresh.
+// One UTF-8 character; malformed bytes produce nothing. The continuation bytes after a lead
+// byte belong to its character even when it is malformed (an overlong form, a surrogate, a
+// code point above U+10FFFF, a lead no character may have) and go with it: none of them is
+// read as an 8-bit control. A byte that cannot continue a character is parsed afresh.
 step utf8_character(std::string_view s, std::vector<input>& out) {
   const std::uint8_t lead = byte_at(s, 0);
-  std::size_t length = 0;
-  char32_t u = 0;
-  // The allowed range of the second byte excludes overlong forms, surrogates and code
-  // points above U+10FFFF.
-  std::uint8_t low = 0x80;
-  std::uint8_t high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    u = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    u = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    u = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
+  const std::size_t length = utf8_length(lead);
+  if (length == 0) {
     // Not part of a character: an 8-bit control, as the bytes after it say, or dropped.
     if (const auto c1 = c1_control(lead, s, 1, out)) return *c1;
     return done(1);
   }
+  bool valid = lead >= 0xC2 && lead <= 0xF4;
+  char32_t u = lead & (0x7Fu >> length);
+  // The allowed range of the second byte excludes overlong forms, surrogates and code
+  // points above U+10FFFF.
+  std::uint8_t low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  std::uint8_t high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
   for (std::size_t i = 1; i < length; ++i) {
     if (i == s.size()) return INCOMPLETE;
     const std::uint8_t b = byte_at(s, i);
-    if (b < low || b > high) return done(i);
+    if (!is_continuation(b)) return done(i);
+    if (b < low || b > high) valid = false;
     low = 0x80;
     high = 0xBF;
     u = (u << 6) | (b & 0x3F);
   }
+  if (!valid) return done(length);
   // A C1 control sent as a character (U+0080 to U+009F) acts as its 8-bit byte.
   if (length == 2 && u >= 0x80 && u <= 0x9F) {
     if (const auto c1 = c1_control(u, s, 2, out)) return *c1;
@@ -489,7 +490,9 @@ void input_parser::feed(std::string_view bytes, clock::time_point now, std::vect
 
 std::optional<input_parser::clock::time_point> input_parser::deadline() const {
   if (pending_.empty() && mode_ == mode::normal) return std::nullopt;
-  return last_byte_ + ESCAPE_DELAY;
+  // A string waits for its end across the gaps of a slow link, an ESC that may begin its ST
+  // with it.
+  return last_byte_ + (mode_ == mode::string ? STRING_DELAY : ESCAPE_DELAY);
 }
 
 void input_parser::expire(clock::time_point now, std::vector<input>& out) {

@@ -3,7 +3,7 @@
 // rxvt and Linux console forms, 7-bit or 8-bit), SGR and X10 mouse reports, and UTF-8 or
 // Latin-1 text mapped to code page 437. Control strings (a terminal's answers) are dropped. Bytes
 // may arrive split anywhere; an ESC or a sequence left unfinished waits for a short escape delay
-// before it is resolved.
+// before it is resolved, and a control string that has begun waits much longer for its end.
 #pragma once
 
 #include <chrono>
@@ -39,6 +39,12 @@ class input_parser {
 
   // How long a lone ESC or an unfinished sequence waits for the rest of its bytes.
   static constexpr std::chrono::milliseconds ESCAPE_DELAY{25};
+  // How long a control string that has begun waits for the rest of its bytes, counted from
+  // the last one. Over ssh a terminal's answer comes in pieces tens of milliseconds apart,
+  // and a lost packet holds one back for a second or so; no answer is quiet this long. The
+  // limit stays for a string no terminal sent, a stray ESC ] (Alt-]): the keys typed after
+  // it are lost only until such a pause, and Ctrl-C ends it at once.
+  static constexpr std::chrono::milliseconds STRING_DELAY{2000};
   // The longest escape sequence kept; the rest of a longer one is skipped without keeping it.
   static constexpr std::size_t MAX_SEQUENCE = 64;
   // The longest control string (OSC, DCS, SOS, PM, APC) dropped as one; its bytes are never
@@ -59,12 +65,12 @@ class input_parser {
   // was pending from earlier and whose deadline had passed by now is resolved first.
   void feed(std::string_view bytes, clock::time_point now, std::vector<input>& out);
 
-  // The time at which what is pending (a lone ESC, an unfinished sequence or character) is
-  // to be resolved; none when nothing is pending.
+  // The time at which what is pending (a lone ESC, an unfinished sequence or character, a
+  // control string) is to be resolved; none when nothing is pending.
   std::optional<clock::time_point> deadline() const;
 
   // Resolves what is pending when its deadline has passed by now: a lone ESC becomes the Esc
-  // key, the bytes of an unfinished sequence are dropped.
+  // key, the bytes of an unfinished sequence are dropped, a control string ends.
   void expire(clock::time_point now, std::vector<input>& out);
 
  private:

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/running_zolt.h"
@@ -187,6 +188,36 @@ TEST(zolt, control_strings_are_not_taken_for_keys) {
       z.term.wait_for([&](const vterm_terminal& t) { return t.bell_count() == bells + 1; }, WAIT));
   EXPECT_NE(z.term.cell(1, 0).bg, 3) << "Create was started";
   z.term.send("5");
+  z.expect_exit(0);
+}
+
+// Over ssh a terminal's answer may come in pieces further apart than the escape delay: it is
+// still one string, and none of its tail is read as keys, at the main menu (a digit would
+// choose, any other key ring the bell) or in the save dialog's name field.
+TEST(zolt, a_control_string_split_by_a_slow_link_is_not_taken_for_keys) {
+  constexpr auto SLOW_LINK = 100ms;  // four escape delays
+  {
+    running_zolt z(43, 80);
+    ASSERT_TRUE(z.main_menu());
+    const int bells = z.term.bell_count();
+    z.term.send("\x1b]11;rgb:00");
+    std::this_thread::sleep_for(SLOW_LINK);
+    z.term.send("00/1111/2222\x1b\\1");
+    EXPECT_TRUE(the_list_screen(z.term)) << z.term.screen_text();
+    EXPECT_EQ(z.term.bell_count(), bells) << "keys were taken from the string";
+    z.term.send("\x03");
+    z.expect_exit(130);
+  }
+  scratch_directory dir;
+  running_zolt z(dir);
+  ASSERT_TRUE(z.create());
+  ASSERT_TRUE(z.draw({{10, 20}}));
+  ASSERT_TRUE(z.save_dialog());
+  z.term.send("\x1b]52;c;");
+  std::this_thread::sleep_for(SLOW_LINK);
+  z.term.send("U0VDUkVU\x07NAME\rT\r");
+  ASSERT_TRUE(saved_and_closed(z, dir, "NAME.ZOL")) << z.term.screen_text();
+  z.term.send("3");
   z.expect_exit(0);
 }
 

@@ -28,6 +28,13 @@ input text(std::uint8_t ch) {
 input fkey(std::uint8_t scan) {
   return key_event{0, scan};
 }
+// Each character of plain ASCII text as its key.
+std::vector<input> keys(std::string_view typed) {
+  std::vector<input> out;
+  for (const char c : typed)
+    out.push_back(key(static_cast<std::uint8_t>(c), US_KEY_SCAN[static_cast<std::uint8_t>(c)]));
+  return out;
+}
 const input ESC = key(KEY_ESC, SCAN_ESC);
 const input ENTER = key(KEY_ENTER, SCAN_ENTER);
 input press(int button, int col, int row) {
@@ -138,6 +145,29 @@ const std::vector<row>& rows() {
       {"\xC3x", {key('x', 0x2D)}},
       {"\xA9\xC0\xAF\xE0\x80\xAF\xED\xA0\x80\xF8\xFF", {}},
       {"\xE2\x95\x1B[A", {fkey(SCAN_UP)}},
+      // A byte from 0x80 to 0xBF after a lead byte belongs to its character, however
+      // malformed, and goes with it: it never starts a control sequence or string.
+      {"\xE0\x9B"
+       "A",
+       keys("A")},
+      {"\xE0\x9D"
+       "0;hi\x07ok",
+       keys("0;hi\x07ok")},
+      {"AB\xE0\x9D"
+       "CDEF\r",
+       keys("ABCDEF\r")},
+      {"\xF4\x90\x80\x80x\xED\xA0\x9B"
+       "B\xC0\x9D"
+       "1\xF8\x90\x9B\x9B"
+       "C",
+       keys("xB1C")},
+      {"\xE2\x9B"
+       "1~",
+       keys("1~")},
+      // An 8-bit control after a whole character is that control.
+      {"\xC3\xA9\x9B"
+       "A",
+       {text(0x82), fkey(SCAN_UP)}},
       // Latin-1.
       {"\xE9\xA3\xFF\xA0", {text(0x82), text(0x9C), text(0x98), text(0xFF)}, false},
       {"\xC3\xA9\x80\xE9", {text(0x82)}, false},
@@ -180,6 +210,9 @@ const std::vector<row>& rows() {
        {}},
       // An ESC that is no ST ends a broken string and starts what it starts.
       {"\x1B]1;ab\x1B[A\x1B]2\x1Bx", {fkey(SCAN_UP), ESC, key('x', 0x2D)}},
+      // So does Ctrl-C, which no terminal puts in a string: it still ends ZOLT after a stray
+      // Alt-] (ESC ]).
+      {"\x1B]1;ab\x03x\x1BP\x03", {key(KEY_CTRL_C, 0x2E), key('x', 0x2D), key(KEY_CTRL_C, 0x2E)}},
       // The 8-bit CSI and SS3, where they are no part of a UTF-8 character: the keys they
       // name, or nothing.
       {"\x9B"
@@ -343,20 +376,56 @@ TEST(input_parser, a_control_string_is_bounded) {
   }
 }
 
-// A string cut off by the escape delay ends there, an ESC at its end with it: what comes
-// later is read as keys.
-TEST(input_parser, a_control_string_ends_at_the_escape_delay) {
-  for (const char* start : {"\x1B]1;ab", "\x1B]1;ab\x1B"}) {
-    SCOPED_TRACE(printable(start));
-    input_parser parser(true);
+// A string that has begun waits for its end across the gaps of a slow link (an answer over
+// ssh comes in pieces tens of milliseconds apart), an ESC that may begin ST with it; after
+// STRING_DELAY of quiet it ends, and what comes later is read as keys.
+TEST(input_parser, a_control_string_waits_for_its_end_across_slow_pieces) {
+  using std::chrono::milliseconds;
+  const milliseconds quiet = input_parser::STRING_DELAY;
+  const struct {
+    std::vector<std::string> pieces;
+    milliseconds gap;
+    std::vector<input> expected;
+    bool utf8 = true;
+  } cases[] = {
+      {{"\x1B]11;rgb:00", "00/1111/2222\x1B\\x"}, 40ms, keys("x")},
+      {{"\x1B]52;c;", "U0VDUkVU\x07x"}, 60ms, keys("x")},
+      {{"\x1BP1$r", "0m\x1B", "\\x"}, quiet - 1ms, keys("x")},
+      {{"\x1B_", "a\xC2", "\x9Cx"}, 500ms, keys("x")},
+      {{"\x9D"
+        "1;a",
+        "b\x9C"
+        "x"},
+       300ms,
+       keys("x"),
+       false},
+      {{"\x1B]1;ab", "\\d"}, quiet, keys("\\d")},
+      {{"\x1B]1;ab\x1B", "\\d"}, quiet, keys("\\d")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(printable(c.pieces.front() + "|" + c.pieces[1]));
+    input_parser parser(c.utf8);
     std::vector<input> out;
-    parser.feed(start, T0, out);
-    ASSERT_EQ(parser.deadline(), T0 + input_parser::ESCAPE_DELAY);
-    parser.expire(T0 + input_parser::ESCAPE_DELAY, out);
+    clock::time_point t = T0;
+    for (const std::string& piece : c.pieces) {
+      parser.feed(piece, t, out);
+      // The device wakes at the deadline: what it resolves then must not cut the string.
+      if (const auto due = parser.deadline(); due && *due <= t + c.gap) parser.expire(*due, out);
+      t += c.gap;
+    }
+    parser.expire(t + quiet, out);
+    EXPECT_EQ(describe(out), describe(c.expected));
     EXPECT_EQ(parser.deadline(), std::nullopt);
-    parser.feed("\\d", T0 + 1s, out);
-    EXPECT_EQ(describe(out), describe(inputs{key('\\', 0x2B), key('d', 0x20)}));
   }
+  // A lone ESC is still the Esc key after the escape delay.
+  input_parser parser(true);
+  std::vector<input> out;
+  parser.feed("\x1B]1;", T0, out);
+  EXPECT_EQ(parser.deadline(), T0 + quiet);
+  parser.feed("\x07\x1B", T0 + 1s, out);
+  EXPECT_EQ(parser.deadline(), T0 + 1s + input_parser::ESCAPE_DELAY);
+  parser.expire(T0 + 1s + input_parser::ESCAPE_DELAY, out);
+  EXPECT_EQ(describe(out), describe(inputs{ESC}));
 }
 
 TEST(input_parser, huge_mouse_coordinates_do_not_overflow) {

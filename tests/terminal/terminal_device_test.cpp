@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "console/console.h"
+#include "console/input_queue.h"
 #include "tests/support/vterm_terminal.h"
 
 namespace zolt {
@@ -369,6 +370,51 @@ TEST(terminal_device, a_small_terminal_shows_a_notice_until_it_is_large_enough) 
   rig.term.settle(50ms);
   EXPECT_EQ(rig.term.row_text(3).substr(0, 10), "model text");
   EXPECT_EQ(rig.term.screen_text().find("80 x 25"), std::string::npos);
+}
+
+// What comes while the notice is up is kept for the screen that comes back, but no more of
+// it than the input queue would hold: a megabyte pasted meanwhile leaves MAX_KEYS keys, the
+// first ones, and the pointer's thousands of reports fold into one.
+TEST(terminal_device, the_notice_keeps_input_within_the_queues_bound) {
+  terminal_rig rig("xterm-256color", "C.UTF-8", 20, 60);
+  screen s;
+  s.set_mode(25);
+  const pthread_t self = pthread_self();
+  std::thread paster([&] {
+    rig.term.wait_for_text("Please make it larger.", WAIT);
+    // More reports after the keys than the pty holds: once the write has gone in, the
+    // device has read every key.
+    std::string reports;
+    for (int i = 0; i < 10000; ++i)
+      reports += "\x1b[<0;5;5M\x1b[<32;6;5M\x1b[<0;6;5m";
+    rig.term.send("a" + std::string(1 << 20, 'k') + reports + "\x1b[<0;7;8M");
+    rig.term.resize(25, 80);
+    pthread_kill(self, SIGWINCH);
+  });
+  rig.dev->show(s, std::nullopt);
+  paster.join();
+  // First what was held while the notice was up.
+  std::vector<input_event> got;
+  rig.dev->wait_input(rig.dev->now(), got);
+  std::size_t keys = 0;
+  std::size_t reports = 0;
+  for (const input_event& e : got) {
+    if (const auto* k = std::get_if<key_event>(&e)) {
+      EXPECT_EQ(k->ch, keys == 0 ? 'a' : 'k');
+      ++keys;
+    } else {
+      ++reports;
+    }
+  }
+  EXPECT_EQ(keys, input_queue::MAX_KEYS);
+  EXPECT_EQ(reports, 1u);
+  // Then the reports the pty still held, up to the last, with the button it left down.
+  const nanos end = rig.dev->now() + std::chrono::duration_cast<nanos>(WAIT);
+  while (!(std::holds_alternative<mouse_event>(got.back()) &&
+           std::get<mouse_event>(got.back()).row == 7) &&
+         rig.dev->now() < end)
+    rig.dev->wait_input(end, got);
+  EXPECT_EQ(std::get<mouse_event>(got.back()), (mouse_event{6, 7, 1}));
 }
 
 }  // namespace
