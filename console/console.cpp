@@ -146,6 +146,7 @@ void console::line_feed() {
     // The new line takes the attribute found at the cursor, as the PC's teletype does.
     const int col = std::min(screen_.cursor_col(), screen::COLUMNS - 1);
     screen_.scroll_up(screen_.at(row, col).attr);
+    ++lines_scrolled_;
   } else if (row < 0xFF) {
     screen_.set_cursor_pos(row + 1, screen_.cursor_col());
   }

@@ -137,6 +137,9 @@ class console {
   void put_char(std::uint8_t c);
   void print(std::string_view text);
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // How many lines the stream has scrolled the screen up so far, for a caller that follows
+  // text it wrote as later output moves it.
+  std::uint64_t lines_scrolled() const { return lines_scrolled_; }
 
   // The mouse driver, function number in regs.ax (see mouse_functions.h); the answers come
   // back in regs.
@@ -215,6 +218,7 @@ class console {
   nanos last_present_{0};
   int idle_polls_ = 0;
   bool polls_read_keys_ = false;  // a key_reader lives
+  std::uint64_t lines_scrolled_ = 0;
 };
 
 }  // namespace zolt
