@@ -146,6 +146,7 @@ void console::line_feed() {
     // The new line takes the attribute found at the cursor, as the PC's teletype does.
     const int col = std::min(screen_.cursor_col(), screen::COLUMNS - 1);
     screen_.scroll_up(screen_.at(row, col).attr);
+    ++lines_scrolled_;
   } else if (row < 0xFF) {
     screen_.set_cursor_pos(row + 1, screen_.cursor_col());
   }
@@ -220,10 +221,17 @@ void console::mouse_call(mouse_regs& regs) {
   if (poll) {
     // The editor and the picker poll in tight loops; once IDLE_POLLS polls in a row have
     // found nothing new, wait a little for input instead of spinning (console/poll_rhythm.h).
-    const bool fresh = take_input() || !mouse_reports_.empty();
+    // A screen that reads the keys takes a burst whole while the buffer has room. When it
+    // has none, the poll leaves the keys in the terminal, as a key read does, so that what
+    // is held stays bounded however much is pasted: the loop acts on the keys before it
+    // polls again. Only a wait (a click being followed) takes input then, within the limit.
+    const bool room = keys_.size() < KEY_BUFFER_SIZE;
+    const key_intake how{.reading = polls_read_keys_ && room};
+    const bool fresh = ((room || !polls_read_keys_) && take_input(how)) || !mouse_reports_.empty();
     if (fresh) {
       idle_polls_ = 0;
-    } else if (++idle_polls_ >= IDLE_POLLS && wait_for_input(dev_.now() + dev_.idle_poll_wait())) {
+    } else if (++idle_polls_ >= IDLE_POLLS &&
+               wait_for_input(dev_.now() + dev_.idle_poll_wait(), how)) {
       // What the wait took in starts a new run of polls, a key as much as a report: the
       // loop's next look at the keys must come before another poll waits.
       idle_polls_ = 0;

@@ -104,6 +104,22 @@ class console {
   // Whether a keystroke has come in, as far as the latest look at the input saw: for loops
   // that poll the mouse, which takes the input in, without disturbing their rhythm.
   bool key_in_buffer() const { return !keys_.empty(); }
+  // Marks, for as long as it lives, a screen that reads the keys while it polls the mouse
+  // (the list, the editor): its polls take every key of a burst, as a reader that waits
+  // does, and only keys that come while no screen reads them count against KEY_BUFFER_SIZE.
+  class key_reader {
+   public:
+    explicit key_reader(console& con) : con_(con), outer_(con.polls_read_keys_) {
+      con.polls_read_keys_ = true;
+    }
+    ~key_reader() { con_.polls_read_keys_ = outer_; }
+    key_reader(const key_reader&) = delete;
+    key_reader& operator=(const key_reader&) = delete;
+
+   private:
+    console& con_;
+    bool outer_;
+  };
   // BIOS keyboard read: waits for a keystroke, no echo; 0 for a key without a character.
   // A click on one of clicks is its key, typed.
   std::uint8_t read_key(std::span<const click_target> clicks = {});
@@ -121,6 +137,9 @@ class console {
   void put_char(std::uint8_t c);
   void print(std::string_view text);
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // How many lines the stream has scrolled the screen up so far, for a caller that follows
+  // text it wrote as later output moves it.
+  std::uint64_t lines_scrolled() const { return lines_scrolled_; }
 
   // The mouse driver, function number in regs.ax (see mouse_functions.h); the answers come
   // back in regs.
@@ -198,6 +217,8 @@ class console {
   std::optional<pointer_overlay> shown_pointer_;
   nanos last_present_{0};
   int idle_polls_ = 0;
+  bool polls_read_keys_ = false;  // a key_reader lives
+  std::uint64_t lines_scrolled_ = 0;
 };
 
 }  // namespace zolt

@@ -5,14 +5,19 @@
 
 namespace zolt {
 
-std::optional<mouse_event> report_on_screen(const mouse_event& report, const mouse_event& last,
-                                            int lines) {
-  if (report.col >= 0 && report.col < screen::COLUMNS && report.row >= 0 && report.row < lines)
-    return report;
-  const mouse_event kept{last.col, last.row,
-                         static_cast<std::uint16_t>(last.buttons & report.buttons)};
-  if (kept.buttons == last.buttons) return std::nullopt;
-  return kept;
+std::optional<mouse_event> pointer_on_screen::take(const mouse_event& report, int lines) {
+  // Let go anywhere, a button pressed off the screen is free to press again.
+  pressed_off_ &= report.buttons;
+  if (report.col >= 0 && report.col < screen::COLUMNS && report.row >= 0 && report.row < lines) {
+    last_ = report;
+    last_.buttons &= static_cast<std::uint16_t>(~pressed_off_);
+    return last_;
+  }
+  pressed_off_ |= report.buttons & static_cast<std::uint16_t>(~last_.buttons);
+  const mouse_event kept{last_.col, last_.row,
+                         static_cast<std::uint16_t>(last_.buttons & report.buttons)};
+  if (kept.buttons == last_.buttons) return std::nullopt;
+  return last_ = kept;
 }
 
 bool input_queue::queued::changes_buttons() const {
@@ -27,10 +32,9 @@ bool input_queue::push(const input_event& e, int lines) {
     ++keys_;
     return true;
   }
-  const std::optional<mouse_event> m = report_on_screen(std::get<mouse_event>(e), last_, lines);
+  const std::uint16_t before = pointer_.last().buttons;
+  const std::optional<mouse_event> m = pointer_.take(std::get<mouse_event>(e), lines);
   if (!m) return true;
-  const std::uint16_t before = last_.buttons;
-  last_ = *m;
   const bool changes = m->buttons != before;
   const bool last_is_report =
       !pending_.empty() && std::holds_alternative<mouse_event>(pending_.back().event);

@@ -15,11 +15,22 @@
 
 namespace zolt {
 
-// A report from where the screen is not (a terminal larger than the screen, a line below
-// the mode's last) moves nothing and presses nothing: the pointer stays where last was, and
-// only the buttons it lets go count. None when such a report changes nothing at all.
-std::optional<mouse_event> report_on_screen(const mouse_event& report, const mouse_event& last,
-                                            int lines);
+// The pointer as the program sees it, report by report. A report from where the screen is
+// not (a terminal larger than the screen, a line below the mode's last) moves nothing and
+// presses nothing: the pointer stays where it last was, and only the buttons it lets go
+// count. A button that went down off the screen stays up for the program until it is let
+// go, wherever the pointer goes meanwhile.
+class pointer_on_screen {
+ public:
+  // The report as the program is to see it; none when it changes nothing at all.
+  std::optional<mouse_event> take(const mouse_event& report, int lines);
+  // Where the last report taken left the pointer and the buttons.
+  const mouse_event& last() const { return last_; }
+
+ private:
+  mouse_event last_{};
+  std::uint16_t pressed_off_ = 0;  // buttons that went down off the screen, not yet let go
+};
 
 class input_queue {
  public:
@@ -50,7 +61,7 @@ class input_queue {
   std::size_t changes_ = 0;  // reports in pending_ that change the buttons
   bool full_ = false;        // changes_ reached the bound, and no take has brought it below
   std::size_t keys_ = 0;
-  mouse_event last_{};  // the last report taken in, where the next one starts from
+  pointer_on_screen pointer_;  // where the next report starts from
   nanos hold_until_{0};
 };
 

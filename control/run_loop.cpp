@@ -120,16 +120,31 @@ run_state run_colony(console& con, colony& col) {
 bool ask_yes_no(console& con, std::string_view prompt) {
   con.printf("%.*s Y/N ", static_cast<int>(prompt.size()), prompt.data());
   // A click on the Y or the N of "Y/N" types that letter: the prompt's text has no other
-  // answer to point at. The cursor stands just behind "Y/N ".
+  // answer to point at. The cursor stands just behind "Y/N ". The keys echoed behind the
+  // prompt may scroll it up or write over it: before each read the letters are looked for
+  // where the scrolls have moved them, and one that is no longer shown takes no click.
+  struct letter_place {
+    int row, col;
+    std::uint8_t letter;
+  };
+  std::vector<letter_place> places;
+  for (const auto& [back, letter] : {std::pair{4, 'Y'}, std::pair{2, 'N'}})
+    places.push_back({con.view().cursor_row(), con.view().cursor_col() - back,
+                      static_cast<std::uint8_t>(letter)});
+  const std::uint64_t scrolled = con.lines_scrolled();
   std::vector<click_target> letters;
-  const screen& shown = con.view();
-  for (const auto& [back, letter] : {std::pair{4, 'Y'}, std::pair{2, 'N'}}) {
-    const int row = shown.cursor_row(), col = shown.cursor_col() - back;
-    if (col >= 0 && col < screen::COLUMNS && row < shown.lines() && shown.at(row, col).ch == letter)
-      letters.push_back({row, col, col, static_cast<std::uint8_t>(letter)});
-  }
   con.discard_key();
   while (true) {
+    letters.clear();
+    const screen& shown = con.view();
+    const auto up = con.lines_scrolled() - scrolled;
+    for (const letter_place& p : places) {
+      if (up > static_cast<std::uint64_t>(p.row)) continue;
+      const int row = p.row - static_cast<int>(up);
+      if (p.col >= 0 && p.col < screen::COLUMNS && row < shown.lines() &&
+          shown.at(row, p.col).ch == p.letter)
+        letters.push_back({row, p.col, p.col, p.letter});
+    }
     switch (con.read_key_echo(letters)) {
       case 'y':
       case 'Y':

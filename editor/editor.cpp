@@ -144,6 +144,7 @@ void edit_pattern(console& con, colony& col, bool clear_first) {
     return;
   }
 
+  const console::key_reader reads_keys(con);
   // A software pointer that inverts the cell under it, kept off the status line and above
   // line 43, starting at line 1, column 0.
   con.mouse_call(MOUSE_SET_TEXT_POINTER, 0, POINTER_SCREEN_MASK, POINTER_CURSOR_MASK);

@@ -125,6 +125,7 @@ std::optional<std::optional<std::size_t>> take_key(console& con, const pattern_c
 // whenever one moves it: whichever moved last. A release of the left button confirms.
 std::optional<std::size_t> pick_with_mouse(console& con, const pattern_catalogue& cat,
                                            std::size_t n, std::size_t current) {
+  const console::key_reader reads_keys(con);
   const int rows = static_cast<int>(std::min<std::size_t>(n, BAND_ROWS - 1));
   con.mouse_call(MOUSE_SET_Y_RANGE, 0, FIRST_NAME_ROW * MOUSE_UNITS_PER_CELL,
                  static_cast<std::uint16_t>((FIRST_NAME_ROW + rows) * MOUSE_UNITS_PER_CELL));

@@ -297,6 +297,36 @@ TEST_F(console_fixture, a_waiting_reader_takes_a_whole_burst) {
   EXPECT_EQ(rest, burst.substr(1));
 }
 
+// A screen that polls the mouse and reads the keys (the list, the editor) takes a burst
+// whole; keys that come when it is gone count against the buffer again.
+TEST_F(console_fixture, polls_of_a_screen_that_reads_keys_take_a_whole_burst) {
+  const std::string burst = "abcdefghijklmnopqrst";
+  con.mouse_call(MOUSE_RESET);
+  {
+    const console::key_reader reads_keys(con);
+    for (const char ch : burst)
+      dev.key(static_cast<std::uint8_t>(ch));
+    con.mouse_call(MOUSE_GET_STATE);
+    // With the buffer past its room, a poll leaves what comes next in the terminal.
+    dev.key('X').key('Y').key('Z');
+    con.mouse_call(MOUSE_GET_RELEASES);
+    EXPECT_TRUE(con.key_in_buffer());
+    std::string read;
+    for (std::size_t i = 0; i < burst.size() + 3; ++i)
+      read += static_cast<char>(con.read_key());
+    EXPECT_EQ(read, burst + "XYZ");
+    EXPECT_EQ(dev.bells(), 0);
+  }
+  for (const char ch : burst)
+    dev.key(static_cast<std::uint8_t>(ch));
+  con.mouse_call(MOUSE_GET_STATE);
+  EXPECT_EQ(dev.bells(), 1);
+  std::string read;
+  while (con.key_waiting())
+    read += static_cast<char>(con.read_key());
+  EXPECT_EQ(read, burst.substr(0, KEY_BUFFER_SIZE));
+}
+
 // A line input reads Ctrl-C as a key; one it leaves behind still ends the program when a
 // reader that is no line input comes to it.
 TEST_F(console_fixture, ctrl_c_is_a_key_only_to_the_reader_that_asks) {

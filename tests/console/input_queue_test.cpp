@@ -139,21 +139,61 @@ TEST(input_queue, a_report_off_the_screen_moves_nothing_and_presses_nothing) {
   const mouse_event up{10, 4, 0}, down{10, 4, 1};
   struct row {
     const char* what;
-    mouse_event last, report;
+    std::vector<mouse_event> before;  // taken in first, from the top-left with no button down
+    mouse_event report;
     int lines;
     std::optional<mouse_event> kept;
   } rows[] = {
-      {"on the screen", up, mouse(79, 1, 24), 25, mouse(79, 1, 24)},
-      {"on line 42 of 43", up, mouse(5, 1, 42), 43, mouse(5, 1, 42)},
-      {"a press right of the screen", up, mouse(110, 1), 25, std::nullopt},
-      {"a press below the mode's last line", up, mouse(10, 1, 25), 25, std::nullopt},
-      {"a press below the 43 lines", up, mouse(10, 1, 47), 43, std::nullopt},
-      {"motion off the screen", down, mouse(-1, 1, 5), 25, std::nullopt},
-      {"a release off the screen, where the pointer was", down, mouse(110, 0), 25, up},
+      {"on the screen", {up}, mouse(79, 1, 24), 25, mouse(79, 1, 24)},
+      {"on line 42 of 43", {up}, mouse(5, 1, 42), 43, mouse(5, 1, 42)},
+      {"a press right of the screen", {up}, mouse(110, 1), 25, std::nullopt},
+      {"a press below the mode's last line", {up}, mouse(10, 1, 25), 25, std::nullopt},
+      {"a press below the 43 lines", {up}, mouse(10, 1, 47), 43, std::nullopt},
+      {"motion off the screen", {down}, mouse(-1, 1, 5), 25, std::nullopt},
+      {"a release off the screen, where the pointer was", {down}, mouse(110, 0), 25, up},
+      // A button that went down off the screen stays up until it is let go.
+      {"a press below the screen dragged onto it",
+       {up, mouse(10, 1, 27)},
+       mouse(12, 1, 20),
+       25,
+       mouse(12, 0, 20)},
+      {"a press right of the screen dragged onto it",
+       {up, mouse(90, 1, 5)},
+       mouse(70, 1, 5),
+       25,
+       mouse(70, 0, 5)},
+      {"the same after more motion on the screen",
+       {up, mouse(90, 1, 5), mouse(70, 1, 5), mouse(60, 1, 6)},
+       mouse(50, 1, 7),
+       25,
+       mouse(50, 0, 7)},
+      {"its release, on the screen, changes nothing",
+       {up, mouse(90, 1, 5), mouse(70, 1, 5)},
+       mouse(70, 0, 5),
+       25,
+       mouse(70, 0, 5)},
+      {"a press on the screen after that release counts",
+       {up, mouse(90, 1, 5), mouse(70, 1, 5), mouse(70, 0, 5)},
+       mouse(70, 1, 5),
+       25,
+       mouse(70, 1, 5)},
+      {"another button pressed on the screen counts",
+       {up, mouse(90, 1, 5)},
+       mouse(70, 3, 5),
+       25,
+       mouse(70, 2, 5)},
+      {"a button held onto the screen from it stays down",
+       {down, mouse(90, 1, 4)},
+       mouse(11, 1, 4),
+       25,
+       mouse(11, 1, 4)},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    EXPECT_EQ(report_on_screen(r.report, r.last, r.lines), r.kept);
+    pointer_on_screen pointer;
+    for (const mouse_event& m : r.before)
+      pointer.take(m, r.lines);
+    EXPECT_EQ(pointer.take(r.report, r.lines), r.kept);
   }
 }
 
@@ -179,6 +219,11 @@ TEST(input_queue, clicks_off_the_screen_flip_nothing_in_the_driver) {
   EXPECT_EQ(released.bx, 1);
   EXPECT_EQ(released.cx, 30 * 8);
   EXPECT_EQ(released.dx, 5 * 8);
+  // A press below the screen dragged onto it and let go there is no click.
+  dev.mouse(20, 27, 1).mouse(20, 20, 1).mouse(21, 20, 1).mouse(21, 20, 0);
+  con.wait_ticks(2);
+  EXPECT_EQ(con.mouse_call(MOUSE_GET_RELEASES).bx, 0);
+  EXPECT_EQ(con.mouse_call(MOUSE_GET_STATE).cx, 21 * 8);
 }
 
 TEST(input_queue, ctrl_c_behind_a_burst_of_clicks_ends_the_program_at_once) {

@@ -3,6 +3,7 @@
 // the mouse, and no key typed on the list or in the editor acts later.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -206,6 +207,52 @@ TEST(keyboard, a_blinker_drawn_with_the_keys_runs) {
     z.term.send("n");
     z.expect_exit(0);
   }
+}
+
+// Keys that come in one write, as a key held down or a paste sends them, are taken whole by
+// the list and the editor, past the keyboard buffer's 15, and none of them rings the bell.
+TEST(keyboard, the_list_and_the_editor_take_a_burst_whole) {
+  scratch_directory dir;
+  for (int i = 0; i < 22; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "P%02d.ZOL", i);
+    dir.write(name, testing::pattern_bytes("Cell " + std::to_string(i), {"1020"}));
+  }
+  running_zolt z(options(dir, "xterm-256color"));
+  ASSERT_TRUE(z.picker());
+  const int bells = z.term.bell_count();
+  std::string downs;
+  for (int i = 0; i < 20; ++i)
+    downs += DOWN;
+  z.term.send(downs);
+  ASSERT_TRUE(z.term.wait_for([](const vterm_terminal& t) { return t.cell(24, 3).bg == 1; }, WAIT))
+      << "the highlight is not on the 21st name";
+  z.term.send("\x1b");
+  ASSERT_TRUE(z.create());
+  std::string rights;
+  for (int i = 0; i < 20; ++i)
+    rights += RIGHT;
+  z.term.send(rights + " ");
+  ASSERT_TRUE(
+      z.term.wait_for([](const vterm_terminal& t) { return t.cell(1, 20).ch == U'*'; }, WAIT))
+      << z.term.screen_text();
+  EXPECT_EQ(z.term.bell_count(), bells);
+  z.term.send("\x03");
+  z.expect_exit(130);
+}
+
+// On a terminal taller than the 25-line screen, a press below it dragged onto "5. Terminate"
+// and let go there chooses nothing: the menu still takes its keys.
+TEST(keyboard, a_press_below_the_screen_dragged_onto_a_menu_line_chooses_nothing) {
+  scratch_directory dir;
+  running_zolt z(options(dir, "xterm-256color", 30));
+  ASSERT_TRUE(z.main_menu());
+  z.term.send(testing::sgr_mouse(0, 27, 15) + testing::sgr_mouse(32, 12, 15) +
+              testing::sgr_mouse(0, 12, 15, false));
+  z.term.send("4");
+  ASSERT_TRUE(z.term.wait_for_text("(* any key continues *)", WAIT)) << z.term.screen_text();
+  z.term.send("\x03");
+  z.expect_exit(130);
 }
 
 }  // namespace

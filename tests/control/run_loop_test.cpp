@@ -264,5 +264,36 @@ TEST(run_loop, a_click_on_the_y_or_the_n_of_the_prompt_answers_it) {
   }
 }
 
+// Keys echoed behind the prompt move its letters: 40 of them wrap the last line and scroll it
+// up one row, a carriage return and 40 more write over it. A click answers on the letter
+// where it is shown, and nowhere else.
+TEST(run_loop, a_click_answers_on_the_letter_where_it_is_shown_now) {
+  struct click_case {
+    std::string_view what;
+    std::string typed;
+    int row, col;
+    bool again;
+    std::string last_line;
+  };
+  const std::string forty(40, 'x');
+  const click_case cases[] = {
+      {"the Y scrolled up a row", forty, 41, 39, true, "xxxY"},
+      {"the N scrolled up a row", forty, 41, 41, false, "xxxN"},
+      {"where the Y was before the scroll", forty, 42, 39, false, "xxxn"},
+      {"the Y written over", "\r" + forty, 42, 39, false, forty + "nN"},
+  };
+  for (const click_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rig t;
+    t.con.set_cursor(42, 5);
+    t.dev.at(seconds(5)).keys(c.typed);
+    t.dev.after(seconds(1)).mouse(c.col, c.row, 1).after(std::chrono::milliseconds(50));
+    t.dev.mouse(c.col, c.row, 0);
+    t.dev.after(seconds(1)).key('n');
+    EXPECT_EQ(ask_yes_no(t.con, "Would you like to run ZOLT again?"), c.again);
+    EXPECT_EQ(t.row(42), c.last_line);
+  }
+}
+
 }  // namespace
 }  // namespace zolt

@@ -150,6 +150,26 @@ TEST(editor, the_keys_draw_with_a_mouse_or_without) {
   }
 }
 
+// A burst of keys typed at once (a key held down, a paste) is taken whole while the editor
+// polls the mouse, past the keyboard buffer's 15: the Space behind 20 arrows still flips.
+TEST(editor, a_burst_of_keys_is_taken_whole) {
+  for (const bool mouse : {true, false}) {
+    SCOPED_TRACE(mouse ? "with a mouse" : "without a mouse");
+    editor_rig r({.tall_display = true, .mouse = mouse});
+    r.dev.after(std::chrono::milliseconds(50));
+    for (int i = 0; i < 20; ++i)
+      r.dev.special_key(SCAN_RIGHT);
+    for (int i = 0; i < 3; ++i)
+      r.dev.special_key(SCAN_DOWN);
+    r.dev.key(' ').key(KEY_ENTER);
+    r.edit(true);
+    EXPECT_TRUE(r.alive(4, 20));
+    EXPECT_EQ(r.col.live_count(), 1);
+    EXPECT_EQ(r.dev.bells(), 0);
+    EXPECT_TRUE(r.dev.script_done());
+  }
+}
+
 // The cursor shows on the cell it stands on, live or dead, in the pointer's inverted
 // colours, and stops at the edges of the colony's lines. Each case is looked at while the
 // editor waits for the next key.

@@ -218,6 +218,37 @@ TEST(picker, without_a_mouse_the_arrow_keys_move_the_highlight) {
   EXPECT_EQ(r.view().at(5, 3).attr, LIST_HIGHLIGHT_ATTR);
 }
 
+// The list reads keys while it polls the mouse: a burst typed at once (a key held down, a
+// paste) is taken whole, past the keyboard buffer's 15, and no key of it is refused.
+TEST(picker, with_a_mouse_a_burst_of_keys_is_taken_whole) {
+  struct burst_case {
+    std::string_view name;
+    std::vector<std::uint8_t> scans;
+    std::string picked;
+  };
+  const burst_case cases[] = {
+      {"20 downs, to the band's last name", std::vector<std::uint8_t>(20, SCAN_DOWN), "P020.ZOL"},
+      {"25 downs stop at the band's end", std::vector<std::uint8_t>(25, SCAN_DOWN), "P020.ZOL"},
+      {"18 downs and 2 rights",
+       [] {
+         std::vector<std::uint8_t> s(20, SCAN_DOWN);
+         s[18] = s[19] = SCAN_RIGHT;
+         return s;
+       }(),
+       "P060.ZOL"},
+  };
+  for (const burst_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list_rig r(numbered_names(70));
+    r.dev.after(milliseconds(50));
+    for (std::uint8_t scan : c.scans)
+      r.dev.special_key(scan);  // all in one read of the terminal
+    r.dev.key('\r');
+    EXPECT_EQ(r.pick(), c.picked);
+    EXPECT_EQ(r.dev.bells(), 0);
+  }
+}
+
 TEST(picker, starts_on_the_name_set_for_the_next_pick_and_clears_it) {
   struct start_case {
     std::string_view name;

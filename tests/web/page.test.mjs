@@ -339,6 +339,30 @@ test("Edit draws over a loaded pattern: clicks flip cells and the screen shows t
   await page.close();
 });
 
+// Keys that come in one task, as a key held down or a burst of keydowns sends them.
+async function keyBurst(page, keys) {
+  await page.evaluate((ks) => {
+    for (const key of ks) document.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true }));
+  }, keys);
+}
+
+test("a burst of keys is taken whole on the list screen and in the editor", async () => {
+  const page = await openGame(chrome.browser, site.url);
+  await page.keyboard.press("1");
+  await waitForScreen(page, "Games of Zolt");
+  // 20 downs from the first name reach the band's last, row 24.
+  await keyBurst(page, Array(20).fill("ArrowDown"));
+  await page.waitForFunction(() => window.zolt.screenAttrs()[24][3] === 0x4b, { polling: 20 });
+  await keyBurst(page, ["Escape"]);
+  await waitForScreen(page, "5. Terminate");
+  // 20 rights and a Space from line 1, column 0 flip the cell in column 20.
+  await startCreate(page);
+  await keyBurst(page, [...Array(20).fill("ArrowRight"), " "]);
+  await page.waitForFunction(() => window.zolt.screenText()[1][20] === "*", { polling: 20 });
+  assert.equal(await page.evaluate(() => window.zolt.bells), 0);
+  await page.close();
+});
+
 test("a drag that leaves the screen lets go where the pointer stopped, not on the edge cell", async () => {
   const page = await openGame(chrome.browser, site.url);
   await startCreate(page);
