@@ -72,11 +72,11 @@ std::string usage_text(const std::optional<std::filesystem::path>& library) {
   return text;
 }
 
-std::optional<std::filesystem::path> installed_library() {
+std::optional<std::filesystem::path> installed_library(
+    const std::optional<std::filesystem::path>& self) {
+  if (!self) return std::nullopt;
+  const std::filesystem::path library = self->parent_path() / ZOLT_LIBRARY_FROM_BINARY;
   std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::nullopt;
-  const std::filesystem::path library = self.parent_path() / ZOLT_LIBRARY_FROM_BINARY;
   if (!std::filesystem::is_directory(library, ec)) return std::nullopt;
   return library.lexically_normal();
 }

@@ -26,8 +26,9 @@ std::string keys_text();
 // The text of --help. `library` is where the installed pattern library lives, when found.
 std::string usage_text(const std::optional<std::filesystem::path>& library);
 
-// The installed pattern library next to the program (PREFIX/share/zolt/patterns when the
-// program is PREFIX/bin/zolt), if it is there.
-std::optional<std::filesystem::path> installed_library();
+// The installed pattern library next to the program whose file is self
+// (PREFIX/share/zolt/patterns when self is PREFIX/bin/zolt), if it is there.
+std::optional<std::filesystem::path> installed_library(
+    const std::optional<std::filesystem::path>& self);
 
 }  // namespace zolt

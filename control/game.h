@@ -3,14 +3,14 @@
 // the program ends, however it ends. Each main keeps only its own device and files.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "console/device.h"
-#include "patterns/catalogue.h"
 #include "patterns/file_system.h"
 
 namespace zolt {
+
+struct play_context;
 
 struct game_result {
   int status = 0;
@@ -20,10 +20,27 @@ struct game_result {
 // Plays on dev with files until the user declines another run or the program ends from a
 // menu; returns the exit status and the message to repeat, the game's objects all gone.
 game_result play_game(device& dev, file_system& files);
-// The same, first handing share the catalogue the menus keep, for a main whose device sets
-// its next_pick between the program's waits (the web page, for a pattern opened from a
-// link). It is gone once play_game returns.
-game_result play_game(device& dev, file_system& files,
-                      const std::function<void(pattern_catalogue&)>& share);
+
+// The same game, for a main that asks things of it while it plays, from the device's side
+// between the program's waits (the web page, for a pattern opened from a link).
+class game {
+ public:
+  game(device& dev, file_system& files) : dev_(dev), files_(files) {}
+  game(const game&) = delete;
+  game& operator=(const game&) = delete;
+
+  // As play_game. REQUIRES: not playing already.
+  game_result play();
+  // Asks the game to open the pattern file name: the list's next pick starts on it, when
+  // the list shows it, and the user takes it with Enter or a click. A later request
+  // replaces an earlier one not yet picked; one made while no game plays waits for play.
+  void select_pattern(std::string name);
+
+ private:
+  device& dev_;
+  file_system& files_;
+  play_context* playing_ = nullptr;  // while play runs
+  std::string selected_;             // asked for before play began
+};
 
 }  // namespace zolt

@@ -1,56 +1,39 @@
-// ZOLT: grows a colony of cells in the terminal.
-
-#include <unistd.h>
-
+// ZOLT: grows a colony of cells in the terminal. The process's own parts (its streams, the
+// terminal, the path of its file) are handed to the program here and nowhere else.
 #include <algorithm>
-#include <cerrno>
 #include <clocale>
-#include <cstdio>
-#include <cstring>
+#include <filesystem>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include "console/printable.h"
-#include "control/command_line.h"
-#include "control/game.h"
-#include "patterns/file_system.h"
+#include "control/program.h"
 #include "terminal/terminal_device.h"
+
+namespace {
+
+// The program's own file, as the kernel knows it.
+std::optional<std::filesystem::path> this_program() {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::nullopt;
+  return self;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  const zolt::command_line cl =
-      zolt::parse_command_line(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
-  switch (cl.what) {
-    case zolt::command_line::action::help:
-      std::fputs(zolt::usage_text(zolt::installed_library()).c_str(), stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
-    case zolt::command_line::action::version:
-      std::puts("zolt " ZOLT_VERSION);
-      return std::fflush(stdout) == 0 ? 0 : 1;
-    case zolt::command_line::action::usage_error:
-      std::fprintf(stderr, "zolt: %s\n%s", zolt::printable(cl.error).c_str(),
-                   zolt::usage_text(zolt::installed_library()).c_str());
-      return 2;
-    case zolt::command_line::action::play:
-      break;
-  }
-  // The program works in the directory it plays in: the list, loads and saves are there.
-  if (cl.directory && ::chdir(cl.directory->c_str()) != 0) {
-    std::fprintf(stderr, "zolt: cannot play in %s: %s\n",
-                 zolt::printable(cl.directory->string()).c_str(), std::strerror(errno));
-    return 1;
-  }
-  std::string error;
-  // The device outlives everything that draws on it; destroying it restores the terminal.
-  std::unique_ptr<zolt::terminal_device> dev = zolt::terminal_device::open({}, error);
-  if (!dev) {
-    std::fprintf(stderr, "zolt: %s\n", error.c_str());
-    return 1;
-  }
-  zolt::posix_file_system files;
-  const zolt::game_result r = zolt::play_game(*dev, files);
-  dev.reset();
-  if (!r.message.empty()) std::fprintf(stderr, "zolt: %s\n", zolt::printable(r.message).c_str());
-  return r.status;
+  const zolt::program_host host{
+      .out = std::cout,
+      .err = std::cerr,
+      .self = this_program(),
+      .open_device = [](std::string& error) -> std::unique_ptr<zolt::device> {
+        return zolt::terminal_device::open({}, error);
+      },
+  };
+  return zolt::run_program(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), host);
 }

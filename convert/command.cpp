@@ -1,29 +1,19 @@
 // zolt-convert's command line: parsing, the conversion it asks for, and its messages.
 #include "convert/command.h"
 
-#include <cstdint>
-#include <cstdio>
 #include <istream>
 #include <memory>
 #include <optional>
 #include <ostream>
 
 #include "console/printable.h"
-#include "convert/ascii.h"
-#include "convert/gzip.h"
-#include "convert/life_pattern.h"
-#include "convert/zol_bridge.h"
+#include "convert/conversion.h"
 
 namespace zolt::convert {
 namespace {
 
 constexpr std::string_view PROGRAM = "zolt-convert";
-constexpr std::string_view STDIN_NAME = "<stdin>";
 constexpr std::string_view STDOUT_NAME = "<stdout>";
-// Far more than any pattern a screen can hold; keeps a mistaken input from filling memory.
-constexpr std::size_t INPUT_LIMIT = 16 << 20;
-// The largest plaintext OUTPUT, its rows' line ends included.
-constexpr std::uint64_t CELLS_OUTPUT_LIMIT = 64 << 20;
 
 constexpr std::string_view USAGE = R"(Usage: zolt-convert [OPTIONS] INPUT OUTPUT
 Converts Life patterns between RLE (.rle), plaintext (.cells), Life 1.05 and 1.06 (.lif
@@ -53,8 +43,6 @@ Exit status: 0 when the OUTPUT was written, 1 for an input that cannot be conver
 2 for a wrong command line.
 )";
 
-enum class format { rle, cells, life, zol };
-
 struct usage_error {
   std::string message;
 };
@@ -64,50 +52,6 @@ struct file_error {
   int line;
   std::string message;
 };
-
-std::optional<format> format_named(std::string_view name) {
-  const std::string n = lower(name);
-  if (n == "rle") return format::rle;
-  if (n == "cells") return format::cells;
-  if (n == "life" || n == "lif") return format::life;
-  if (n == "zol") return format::zol;
-  return std::nullopt;
-}
-
-// A compressed file's ending before ".gz" names its format.
-std::string_view without_gz(std::string_view file) {
-  if (file.size() > 3 && lower(file.substr(file.size() - 3)) == ".gz") file.remove_suffix(3);
-  return file;
-}
-
-// A file's ending, lower case, after the last dot of its base name (and before ".gz"); empty
-// when it has none.
-std::string ending_of(std::string_view file) {
-  file = without_gz(file);
-  const std::size_t dot = file.rfind('.');
-  const std::size_t slash = file.rfind('/');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return "";
-  return lower(file.substr(dot + 1));
-}
-
-std::optional<format> format_of_file(std::string_view file) {
-  const std::string ending = ending_of(file);
-  if (ending.empty()) return std::nullopt;
-  return format_named(ending);
-}
-
-// Why an existing INPUT whose ending names no format read is refused: the formats that are,
-// and for the two other formats of Golly's collection, that they are not among them.
-std::string unknown_format(std::string_view file) {
-  const std::string ending = ending_of(file);
-  const std::string reads =
-      "zolt-convert reads RLE (.rle), plaintext (.cells), Life 1.05 and 1.06 (.lif, .life) and "
-      "ZOLT pattern files (.zol), gzip-compressed or not; --from names the format of a file "
-      "with another ending";
-  if (ending == "mc") return "Golly's macrocell format (.mc) is not read; " + reads;
-  if (ending == "mcl") return "MCell's format (.mcl) is not read; " + reads;
-  return "cannot tell its format from its ending; " + reads;
-}
 
 struct options {
   bool help = false, version = false, force = false;
@@ -200,85 +144,6 @@ format format_for(const std::string& file, const char* role, const char* option)
                     option};
 }
 
-// The name a pattern goes by when its file names none: the file's name without its
-// directory and endings.
-std::string base_name(std::string_view file) {
-  file = without_gz(file);
-  if (const std::size_t slash = file.rfind('/'); slash != std::string_view::npos)
-    file.remove_prefix(slash + 1);
-  return std::string(file.substr(0, file.rfind('.')));
-}
-
-// Where the OUTPUT's bytes are made: held whole, so that nothing is written for a
-// conversion that fails on the way, and the file is made in one final step.
-class held_bytes : public file_replacement {
- public:
-  explicit held_bytes(std::string& bytes) : bytes_(bytes) {}
-  bool write(std::string_view bytes) override {
-    bytes_ += bytes;
-    return true;
-  }
-  bool commit() override { return true; }
-  bool found_name_taken() const override { return false; }
-
- private:
-  std::string& bytes_;
-};
-
-// Writes the OUTPUT. Without --force the file must still be new when it is put in place:
-// one made while the input was read (slow standard input, another program) is refused as
-// the check before reading refuses it.
-void write_output(const std::string& output, const std::string& shown, const std::string& bytes,
-                  bool force, command_io& io) {
-  if (output == "-") {
-    io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    io.out.flush();
-    if (!io.out) throw file_error{shown, 0, "cannot be written"};
-    return;
-  }
-  const std::unique_ptr<file_replacement> file =
-      force ? io.files.replace(output) : io.files.create(output);
-  if (file && file->write(bytes) && file->commit()) return;
-  if (file && file->found_name_taken())
-    throw file_error{shown, 0, "already exists; --force replaces it"};
-  throw file_error{shown, 0, "cannot be written"};
-}
-
-// Reads the INPUT name, told in its errors as shown.
-std::string read_input(const std::string& name, const std::string& shown, command_io& io) {
-  std::unique_ptr<std::istream> file;
-  std::istream* in = &io.in;
-  if (name != "-") {
-    file = io.files.open_for_reading(name);
-    if (!file)
-      throw file_error{
-          shown, 0,
-          io.exists(name) ? "cannot be read: not a regular file, or not readable" : "no such file"};
-    in = file.get();
-  }
-  std::string bytes;
-  char chunk[65536];
-  while (in->read(chunk, sizeof chunk) || in->gcount() > 0) {
-    bytes.append(chunk, static_cast<std::size_t>(in->gcount()));
-    if (bytes.size() > INPUT_LIMIT)
-      throw file_error{shown, 0, "too large for a pattern (over 16 MiB)"};
-  }
-  if (!is_gzip(bytes)) return bytes;
-  try {
-    return gunzip(bytes, INPUT_LIMIT);
-  } catch (const input_error& e) {
-    throw file_error{shown, 0, e.what()};
-  }
-}
-
-void check_at(screen_position at, int lines) {
-  if (at.row < 1 || at.row > visible_rows(lines) || at.column < 0 || at.column >= SCREEN_COLUMNS)
-    throw usage_error{"--at " + std::to_string(at.row) + "," + std::to_string(at.column) +
-                      " is off the " + std::to_string(lines) + "-line screen: rows 1 to " +
-                      std::to_string(visible_rows(lines)) + ", columns 0 to " +
-                      std::to_string(SCREEN_COLUMNS - 1)};
-}
-
 int run_conversion(const options& o, command_io& io) {
   if (o.operands.size() < 2)
     throw usage_error{o.operands.empty() ? "missing INPUT and OUTPUT" : "missing OUTPUT"};
@@ -289,115 +154,81 @@ int run_conversion(const options& o, command_io& io) {
   const std::string& output = o.operands[1];
 
   if (input == "-" && !o.from) throw usage_error{"standard input needs --from FORMAT"};
-  // An INPUT's unknown ending is a fault of the file, told once it is found to exist.
-  const std::optional<format> from = o.from ? o.from : format_of_file(input);
   const bool to_stdout = output == "-";
   if (to_stdout && !o.to) throw usage_error{"standard output needs --to FORMAT"};
-  const format to = o.to ? *o.to : format_for(output, "OUTPUT", "--to");
-  if (to != format::zol && (o.lines || o.at))
-    throw usage_error{std::string(o.lines ? "--lines" : "--at") + " applies to a .zol OUTPUT only"};
-  if (o.at) check_at(*o.at, o.lines.value_or(43));
+  // An INPUT's unknown ending is a fault of the file, told by the conversion once the file is
+  // found to exist.
+  request r{
+      .file = input,
+      .name = io.input_name,
+      .from = o.from,
+      .to = o.to ? *o.to : format_for(output, "OUTPUT", "--to"),
+      .lines = o.lines,
+      .at = o.at,
+      .title = o.title,
+  };
+  if (const std::optional<std::string> fault = request_fault(r)) throw usage_error{*fault};
 
-  // Told before any wait on the input; write_output refuses a file made meanwhile.
+  // Told before any wait on the input; write_output_file refuses a file made meanwhile.
   const std::string shown_output = to_stdout ? std::string(STDOUT_NAME) : printable(output);
   if (!to_stdout && !o.force && io.exists(output))
     throw file_error{shown_output, 0, "already exists; --force replaces it"};
 
-  const std::string& named = io.input_name.empty() ? input : io.input_name;
-  const std::string shown_input = input == "-" ? std::string(STDIN_NAME) : printable(named);
-  life_pattern pattern;
-  int lines = o.lines.value_or(43);
-  screen_position top_left;
-  try {
-    const std::string bytes = read_input(input, shown_input, io);
-    if (!from) throw input_error(0, unknown_format(input));
-    try {
-      switch (*from) {
-        case format::rle:
-          pattern = read_rle(bytes);
-          break;
-        case format::cells:
-          pattern = read_cells(bytes);
-          break;
-        case format::life:
-          pattern = read_life(bytes);
-          break;
-        case format::zol:
-          pattern = read_zol(bytes).pattern;
-          break;
-      }
-    } catch (const pattern_too_large& e) {
-      if (to != format::zol) throw;
-      throw input_error(0, no_room(e.rows, e.columns, lines));
-    }
-    // An empty pattern is told apart from one misread: nothing else would show it.
-    if (pattern.cells.empty())
-      pattern.warnings.push_back({0, bytes.empty() ? "the file is empty: no live cells"
-                                                   : "the pattern has no live cells"});
-    // An RLE that zolt-convert made says where the pattern stood.
-    const bool placed = from != format::zol && pattern.place;
-    const screen_place place = placed ? *pattern.place : screen_place{};
-    if (placed && !o.lines && !o.at) lines = place.lines;
-    check_world(pattern, lines);
-    if (o.title) {
-      pattern.name = *o.title;
-    } else if (pattern.name.empty() && input != "-") {
-      pattern.name = base_name(named);
-    }
-    // A plaintext file spells out every cell of the box, dead ones too: a few far apart cells
-    // would make a file of terabytes. Its name line counts too.
-    if (to == format::cells && cells_size(pattern) > CELLS_OUTPUT_LIMIT) {
-      life_pattern box;
-      box.rows = pattern.rows;
-      box.columns = pattern.columns;
-      const bool box_fits = cells_size(box) <= CELLS_OUTPUT_LIMIT;
-      throw input_error(
-          0, "the pattern is " + size_text(pattern.rows, pattern.columns) +
-                 (box_fits ? " and its name " + std::to_string(pattern.name.size()) +
-                                 " bytes long: too large for a plaintext file (at most 64 MiB); "
-                                 "a shorter --title, RLE or Life 1.06 holds it"
-                           : ": too large for a plaintext file (at most 64 MiB); RLE or Life "
-                             "1.06 holds it"));
-    }
-    if (to == format::zol) {
-      std::optional<screen_position> at = o.at;
-      if (!at && placed && place.lines == lines) {
-        // The recorded place may lie in the hidden margins, where a pattern file keeps it.
-        const screen_position there{place.row, place.column};
-        if (!in_world(there, lines)) {
-          pattern.warnings.push_back({0, "the place it records is off the screen; centred"});
-        } else {
-          try {
-            at = place_pattern(pattern, lines, there);
-          } catch (const input_error&) {
-            pattern.warnings.push_back({0, "it does not fit where it records; centred"});
-          }
-        }
-      }
-      top_left = place_pattern(pattern, lines, at);
-    }
-  } catch (const input_error& e) {
-    throw file_error{shown_input, e.line, e.what()};
-  }
-  for (const input_warning& w : pattern.warnings) {
-    io.err << PROGRAM << ": " << shown_input;
-    if (w.line > 0) io.err << ":" << w.line;
-    io.err << ": warning: " << w.message << "\n";
-  }
   std::string bytes;
-  if (to == format::zol) {
-    // Held bytes are never refused.
-    write_zol(std::make_unique<held_bytes>(bytes), pattern, lines, top_left, pattern.name);
-  } else {
-    bytes = to == format::rle     ? write_rle(pattern)
-            : to == format::cells ? write_cells(pattern)
-                                  : write_life106(pattern);
+  const std::optional<std::string> unread =
+      input == "-" ? read_input(io.in, bytes) : read_input_file(io.files, input, io.exists, bytes);
+  if (unread) throw file_error{shown_input(r), 0, *unread};
+  r.input = bytes;
+  const result c = convert(r);
+  io.err << said(r, c);
+  if (!c.ok()) return STATUS_BAD_INPUT;
+
+  if (to_stdout) {
+    io.out.write(c.output.data(), static_cast<std::streamsize>(c.output.size()));
+    io.out.flush();
+    if (!io.out) throw file_error{shown_output, 0, "cannot be written"};
+  } else if (const std::optional<std::string> unwritten =
+                 write_output_file(io.files, output, c.output, o.force)) {
+    throw file_error{shown_output, 0, *unwritten};
   }
-  write_output(output, shown_output, bytes, o.force, io);
   return STATUS_OK;
 }
 
 }  // namespace
+
+std::optional<std::string> read_input(std::istream& in, std::string& bytes) {
+  // Straight into bytes, a block at a time: no buffer of its own between.
+  constexpr std::size_t BLOCK = 65536;
+  bytes.clear();
+  while (in) {
+    const std::size_t had = bytes.size();
+    bytes.resize(had + BLOCK);
+    in.read(bytes.data() + had, static_cast<std::streamsize>(BLOCK));
+    bytes.resize(had + static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > INPUT_LIMIT) return "too large for a pattern (over 16 MiB)";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> read_input_file(file_system& files, const std::string& name,
+                                           const std::function<bool(const std::string&)>& exists,
+                                           std::string& bytes) {
+  const std::unique_ptr<std::istream> file = files.open_for_reading(name);
+  if (!file)
+    return exists(name) ? "cannot be read: not a regular file, or not readable" : "no such file";
+  return read_input(*file, bytes);
+}
+
+// Without replace the file must still be new when it is put in place: one made while the
+// input was read (slow standard input, another program) is refused as the check before
+// reading refuses it.
+std::optional<std::string> write_output_file(file_system& files, const std::string& name,
+                                             std::string_view bytes, bool replace) {
+  const std::unique_ptr<file_replacement> file = replace ? files.replace(name) : files.create(name);
+  if (file && file->write(bytes) && file->commit()) return std::nullopt;
+  if (file && file->found_name_taken()) return "already exists; --force replaces it";
+  return "cannot be written";
+}
 
 std::string_view version() {
   return ZOLT_VERSION;

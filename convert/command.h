@@ -1,10 +1,12 @@
-// The command line of zolt-convert: its options, the formats named by file endings, the
-// messages and the exit statuses. The executable only hands it the real streams and file
-// system, so that tests can run the whole command in memory.
+// The command line of zolt-convert: its options, the files and streams it reads and
+// writes, and the exit statuses, around the conversion call (convert/conversion.h). The
+// executable only hands it the real streams and file system, so that tests can run the
+// whole command in memory.
 #pragma once
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,19 @@ struct command_io {
   // when not its own path: a temporary copy of a file is then told by the file's name.
   std::string input_name = {};
 };
+
+// Reads a whole INPUT from in into bytes, or says why not: one past INPUT_LIMIT is not read
+// further.
+std::optional<std::string> read_input(std::istream& in, std::string& bytes);
+// Reads the file name of files into bytes, or says why not; exists tells a missing file from
+// one that cannot be read.
+std::optional<std::string> read_input_file(file_system& files, const std::string& name,
+                                           const std::function<bool(const std::string&)>& exists,
+                                           std::string& bytes);
+// Writes bytes as the file name in one final step: a new file only, or with replace in place
+// of whatever file has the name. Says why not, the file then as it was.
+std::optional<std::string> write_output_file(file_system& files, const std::string& name,
+                                             std::string_view bytes, bool replace);
 
 // The project's version, as CMake knows it.
 std::string_view version();

@@ -1,5 +1,6 @@
 #include "patterns/file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <streambuf>
@@ -299,10 +299,31 @@ class posix_replacement : public file_replacement {
 
 }  // namespace
 
+std::unique_ptr<posix_file_system> posix_file_system::open_folder(
+    const std::filesystem::path& folder, std::error_code& error, posix_calls calls) {
+  error.clear();
+  // O_PATH needs no read permission, as a current directory needs none; searching it is
+  // what a current directory needs, and what is asked of the folder here.
+  const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::faccessat(fd, ".", X_OK, AT_EACCESS) != 0) {
+    error = std::error_code(errno, std::generic_category());
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
+  auto files = std::make_unique<posix_file_system>(std::move(calls));
+  files->root_ = fd;
+  return files;
+}
+
+posix_file_system::~posix_file_system() {
+  static_assert(CURRENT_DIRECTORY == AT_FDCWD);
+  if (root_ != AT_FDCWD) ::close(root_);
+}
+
 std::unique_ptr<std::istream> posix_file_system::open_for_reading(const std::string& name) {
   // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; the file type is checked
   // before anything is read.
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = ::openat(root_, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st {};
   const int flags = ::fcntl(fd, F_GETFL);
@@ -316,32 +337,29 @@ std::unique_ptr<std::istream> posix_file_system::open_for_reading(const std::str
 
 bool posix_file_system::exists(const std::string& name) {
   struct stat st {};
-  return ::lstat(name.c_str(), &st) == 0;
+  return ::fstatat(root_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 namespace {
 
 // The file a save under name writes: name itself, or, through symbolic links, the file the
-// last link names, which need not exist yet. None when the links cannot be followed (a loop,
-// a directory that cannot be searched).
-std::optional<std::string> file_behind_links(const std::string& name) {
+// last link names, which need not exist yet; relative names are taken from root. None when
+// the links cannot be followed (a loop, a directory that cannot be searched).
+std::optional<std::string> file_behind_links(int root, const std::string& name) {
   std::string path = name;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
+    if (::fstatat(root, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
       return errno == ENOENT ? std::optional(path) : std::nullopt;
     if (!S_ISLNK(st.st_mode)) return path;
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      std::string resolved = real;
-      std::free(real);
-      return resolved;
-    }
-    // A link to a file not there yet: follow it by hand, relative to the link's directory.
-    std::error_code error;
-    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
-    if (error) return std::nullopt;
-    path = target.is_absolute() ? target.string()
-                                : (std::filesystem::path(path).parent_path() / target).string();
+    // Followed by hand, relative to the link's directory: the kernel resolves the
+    // directories on the way, ".." after a linked one included, as a path would be.
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4095) + 1, '\0');
+    const ssize_t n = ::readlinkat(root, path.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
+    target.resize(static_cast<std::size_t>(n));
+    const std::filesystem::path to(target);
+    path = to.is_absolute() ? target : (std::filesystem::path(path).parent_path() / to).string();
   }
   return std::nullopt;
 }
@@ -351,7 +369,7 @@ std::optional<std::string> file_behind_links(const std::string& name) {
 std::unique_ptr<file_replacement> posix_file_system::replace(const std::string& requested) {
   // A save through a symbolic link replaces the file it names, in that file's directory,
   // and keeps the link; a rename over the link itself would turn it into a plain file.
-  const std::optional<std::string> behind = file_behind_links(requested);
+  const std::optional<std::string> behind = file_behind_links(root_, requested);
   if (!behind) return nullptr;
   return begin(*behind, false);
 }
@@ -374,16 +392,16 @@ std::unique_ptr<file_replacement> posix_file_system::begin(const std::string& na
   // looks at nothing that has the name: it refuses it whatever it is.
   std::optional<mode_t> mode;
   struct stat st {};
-  if (!keep_existing && ::stat(name.c_str(), &st) == 0) {
+  if (!keep_existing && ::fstatat(root_, name.c_str(), &st, 0) == 0) {
     // A rename would put a plain file in place of a FIFO, a device or a directory.
     if (!S_ISREG(st.st_mode)) return nullptr;
-    if (::access(name.c_str(), W_OK) != 0) return nullptr;
+    if (::faccessat(root_, name.c_str(), W_OK, 0) != 0) return nullptr;
     mode = st.st_mode & 0777;
   }
 
   // O_PATH needs only search permission: a folder that may be written but not read (mode
   // 300) takes saves too, as it takes any file made in it.
-  const int dir_fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int dir_fd = ::openat(root_, dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) return nullptr;
   auto replacement =
       std::make_unique<posix_replacement>(dir_fd, base, mode, keep_existing, calls_, changes_);
@@ -394,15 +412,25 @@ std::unique_ptr<file_replacement> posix_file_system::begin(const std::string& na
 std::vector<std::string> posix_file_system::list_files(
     const std::function<bool(std::string_view)>& wanted) {
   std::vector<std::string> names;
-  std::error_code error;
-  std::filesystem::directory_iterator it(".", error);
-  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-    std::string name = it->path().filename().string();
-    if (!wanted(name)) continue;
-    // The type comes from the directory itself where it can; a link is followed by stat.
-    std::error_code type_error;
-    if (it->is_regular_file(type_error)) names.push_back(std::move(name));
+  const int fd = ::openat(root_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return names;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return names;
   }
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == ".." || !wanted(name)) continue;
+    // The type comes from the directory itself where it can; a link is followed by stat.
+    bool regular = entry->d_type == DT_REG;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      regular = ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+    }
+    if (regular) names.emplace_back(name);
+  }
+  ::closedir(dir);
   return names;
 }
 

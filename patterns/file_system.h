@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <istream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -53,7 +55,7 @@ class file_system {
   // (a file made meanwhile, even a link to nowhere), the commit fails, leaves what has the
   // name as it was, and found_name_taken says so.
   virtual std::unique_ptr<file_replacement> create(const std::string& name) = 0;
-  // The names in the current directory that wanted accepts and that name regular files or
+  // The names in the folder that wanted accepts and that name regular files or
   // links to them, in no particular order; empty when the directory cannot be read. The
   // name test comes first, so only candidates are looked at further; nothing is opened.
   virtual std::vector<std::string> list_files(
@@ -73,7 +75,9 @@ struct posix_calls {
   std::function<int(int dir, const char* from, const char* to)> rename_no_replace = {};
 };
 
-// Files of the real file system; relative names are taken from the current directory.
+// Files of the real file system; relative names are taken from the folder it was opened on,
+// or from the current directory. One opened on a folder changes nothing process-wide: two of
+// them, or a test beside the program, each keep their own folder.
 //
 // A temporary is ".zolt-XXXXXX.tmp" in the file's directory: hidden and not a pattern name,
 // so the pattern list never shows it, and short, so that any name the directory takes can be
@@ -90,8 +94,18 @@ struct posix_calls {
 // REQUIRES: a replacement ends before the file system that made it, which counts its commit.
 class posix_file_system : public file_system {
  public:
+  // Over the current directory, whichever it is at each call.
   posix_file_system() = default;
   explicit posix_file_system(posix_calls calls) : calls_(std::move(calls)) {}
+  // Over folder, held open: it stays the folder whatever is renamed or whatever the current
+  // directory becomes. nullptr, with why in error, when it cannot be played in as a current
+  // directory could not be (missing, not a directory, not searchable).
+  static std::unique_ptr<posix_file_system> open_folder(const std::filesystem::path& folder,
+                                                        std::error_code& error,
+                                                        posix_calls calls = {});
+  ~posix_file_system() override;
+  posix_file_system(const posix_file_system&) = delete;
+  posix_file_system& operator=(const posix_file_system&) = delete;
 
   // Refuses FIFOs, devices and directories without waiting on them.
   std::unique_ptr<std::istream> open_for_reading(const std::string& name) override;
@@ -116,6 +130,12 @@ class posix_file_system : public file_system {
  private:
   std::unique_ptr<file_replacement> begin(const std::string& name, bool keep_existing);
 
+  // AT_FDCWD, which the source checks, kept out of this header with the rest of <fcntl.h>.
+  static constexpr int CURRENT_DIRECTORY = -100;
+
+  // The folder relative names are taken from: the current directory, or a descriptor (O_PATH)
+  // this object owns.
+  int root_ = CURRENT_DIRECTORY;
   posix_calls calls_;
   std::size_t changes_ = 0;
 };

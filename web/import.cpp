@@ -1,10 +1,10 @@
 #include "web/import.h"
 
-#include <sstream>
-#include <utility>
-#include <vector>
+#include <optional>
 
+#include "console/printable.h"
 #include "convert/command.h"
+#include "convert/conversion.h"
 
 namespace zolt::web {
 
@@ -38,22 +38,6 @@ std::string free_name(const std::string& name, file_system& files) {
 
 }  // namespace
 
-conversion convert_in_page(const std::vector<std::string>& args, file_system& files,
-                           std::string input_name) {
-  std::istringstream in;
-  std::ostringstream out, err;
-  convert::command_io io{
-      .in = in,
-      .out = out,
-      .err = err,
-      .files = files,
-      .exists = [&files](const std::string& name) { return files.exists(name); },
-      .input_name = std::move(input_name),
-  };
-  const bool ok = convert::run_command(args, io) == convert::STATUS_OK;
-  return {ok, out.str(), err.str()};
-}
-
 import_result import_pattern(const std::string& path, std::string_view original, int lines,
                              file_system& files) {
   import_result r;
@@ -62,11 +46,27 @@ import_result import_pattern(const std::string& path, std::string_view original,
     r.message = "Every name for " + imported_name(original) + " is taken.\n";
     return r;
   }
-  const std::vector<std::string> args = {"--lines", std::to_string(lines), path, r.saved_as};
   // The temporary copy is told by the user's own file name, and titled by it.
-  const conversion c = convert_in_page(args, files, std::string(original));
-  r.ok = c.ok;
-  r.message = c.err + c.out;
+  convert::request asked{.file = path, .name = std::string(original), .lines = lines};
+  const auto exists = [&files](const std::string& name) { return files.exists(name); };
+  std::string bytes;
+  if (const std::optional<std::string> unread =
+          convert::read_input_file(files, path, exists, bytes)) {
+    r.message = convert::said(convert::shown_input(asked), {0, *unread});
+    r.saved_as.clear();
+    return r;
+  }
+  asked.input = bytes;
+  const convert::result c = convert::convert(asked);
+  r.message = convert::said(asked, c);
+  if (c.ok()) {
+    if (const std::optional<std::string> unwritten =
+            convert::write_output_file(files, r.saved_as, c.output, false)) {
+      r.message += convert::said(printable(r.saved_as), {0, *unwritten});
+    } else {
+      r.ok = true;
+    }
+  }
   if (!r.ok) r.saved_as.clear();
   return r;
 }

@@ -1,26 +1,14 @@
 // Importing a pattern file from the user's disk into the page's working directory, by
-// zolt-convert's own conversion, so that every format it reads is taken, and refused with
-// its messages.
+// zolt-convert's own conversion call, so that every format it reads is taken, and refused
+// with its messages.
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "patterns/file_system.h"
 
 namespace zolt::web {
-
-// What zolt-convert's command said, run over files with no standard input.
-struct conversion {
-  bool ok = false;
-  std::string out, err;
-};
-
-// Runs zolt-convert's command with args over files; input_name, when given, is the name the
-// input file is told by (in messages, and as the title of a pattern with none).
-conversion convert_in_page(const std::vector<std::string>& args, file_system& files,
-                           std::string input_name = {});
 
 struct import_result {
   bool ok = false;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -113,17 +114,18 @@ int main() {
   zolt::posix_file_system memory;
   browser_storage storage;
   zolt::web::persisting_file_system files(memory, storage);
-  // The menus' catalogue, while the game plays: a link's pattern is where the next pick starts.
-  zolt::pattern_catalogue* catalogue = nullptr;
+  // The game plays on the device that imports for it: made once the device is, the game is
+  // asked from there to select a link's pattern.
+  std::optional<zolt::game> game;
   zolt::web::web_device dev(
       tall, [&](const std::string& path, const std::string& original, bool select) {
         const zolt::web::import_result r = zolt::web::import_pattern(path, original, lines, files);
-        if (r.ok && select && catalogue) catalogue->next_pick = r.saved_as;
+        if (r.ok && select && game) game->select_pattern(r.saved_as);
         return r.ok ? "Imported as " + r.saved_as + ".\n" + r.message : r.message;
       });
-  const zolt::game_result r =
-      zolt::play_game(dev, files, [&](zolt::pattern_catalogue& cat) { catalogue = &cat; });
-  catalogue = nullptr;
+  game.emplace(dev, files);
+  const zolt::game_result r = game->play();
+  game.reset();
   js_ended(r.status, r.message.c_str());
   return r.status;
 }

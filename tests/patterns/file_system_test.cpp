@@ -225,6 +225,56 @@ TEST_F(file_system_fixture, saves_through_links_and_under_long_names) {
                                               "LOOP2.ZOL", longest}));
 }
 
+// Opened on a folder, the file system works there, wherever the current directory is and
+// whatever the folder is renamed to meanwhile; links are taken from the folder too.
+TEST_F(file_system_fixture, one_opened_on_a_folder_works_there_alone) {
+  fsys::create_directories("play/real");
+  put("play/OLD.ZOL", "old");
+  put("OUTSIDE.ZOL", "not the folder's");
+  fsys::create_symlink("real/TARGET.ZOL", "play/LINK.ZOL");
+  std::error_code error;
+  const std::unique_ptr<posix_file_system> folder = posix_file_system::open_folder("play", error);
+  ASSERT_TRUE(folder) << error.message();
+  fsys::rename("play", "moved");
+  const auto save = [&](const std::string& name, const std::string& text, bool only_if_new) {
+    auto r = only_if_new ? folder->create(name) : folder->replace(name);
+    return r && r->write(text) && r->commit();
+  };
+  EXPECT_TRUE(save("NEW.ZOL", "new", true));
+  EXPECT_TRUE(save("LINK.ZOL", "through the link", false));
+  EXPECT_EQ(contents("moved/NEW.ZOL"), "new");
+  EXPECT_EQ(contents("moved/real/TARGET.ZOL"), "through the link");
+  EXPECT_TRUE(fsys::is_symlink("moved/LINK.ZOL"));
+  std::vector<std::string> names = folder->list_files([](std::string_view) { return true; });
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"LINK.ZOL", "NEW.ZOL", "OLD.ZOL"}));
+  EXPECT_TRUE(folder->exists("OLD.ZOL"));
+  EXPECT_FALSE(folder->exists("OUTSIDE.ZOL"));
+  std::unique_ptr<std::istream> in = folder->open_for_reading("OLD.ZOL");
+  ASSERT_TRUE(in);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*in), {}), "old");
+  EXPECT_EQ(folder->open_for_reading("OUTSIDE.ZOL"), nullptr);
+  EXPECT_EQ(fsys::current_path(), dir);
+
+  // A folder that could not be a current directory is refused with the reason.
+  ::chmod("moved/real", 0600);
+  const struct {
+    const char* folder;
+    std::errc why;
+  } refused[] = {
+      {"none", std::errc::no_such_file_or_directory},
+      {"OUTSIDE.ZOL", std::errc::not_a_directory},
+      {"moved/real", std::errc::permission_denied},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.folder);
+    if (r.why == std::errc::permission_denied && ::geteuid() == 0) continue;  // root searches all
+    EXPECT_EQ(posix_file_system::open_folder(r.folder, error), nullptr);
+    EXPECT_EQ(error, std::make_error_condition(r.why));
+  }
+  ::chmod("moved/real", 0700);
+}
+
 TEST_F(file_system_fixture, every_name_the_directory_takes_can_be_saved) {
   // The temporary's name does not grow with the file's, so the longest names save too.
   for (const std::size_t length : {1, 16, 200, 247, 248, 251, 254, 255}) {
