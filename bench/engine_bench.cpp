@@ -112,7 +112,11 @@ class colony_world {
  private:
   scripted_device dev_;
   console con_{dev_};
+#if __has_include("colony/cell_writer.h")
+  colony col_{screen_writer(con_)};
+#else
   colony col_{con_};
+#endif
 };
 
 // ---- The full-grid engine ----

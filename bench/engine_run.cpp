@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
 
   zolt::scripted_device dev;
   zolt::console con(dev);
-  colony col(con);
+  colony col(screen_writer(con));
   zolt::prepare_cycle(con, col, 1);
   con.clear_screen(0x11);
   if (pattern.rfind("soups:", 0) == 0) {

@@ -2,6 +2,7 @@
 
 #include "colony/colony.h"
 #include "console/console.h"
+#include "control/cycle_setup.h"
 #include "control/main_cycle.h"
 #include "kit/window.h"
 #include "menus/play_context.h"
@@ -17,7 +18,7 @@ game_result play_game(device& dev, file_system& files,
   game_result result;
   console con(dev);
   try {
-    colony col(con);
+    colony col(screen_writer(con));
     window_kit kit(con);
     play_context ctx{.con = con, .col = col, .kit = kit, .files = files};
     share(ctx.catalogue);
