@@ -146,8 +146,7 @@ const colony_kernel* colony::choose_kernel(std::string_view name, std::string& e
   std::string names;
   for (const colony_kernel& e : KERNELS)
     names += (names.empty() ? "" : ", ") + std::string(e.name);
-  error = k ? "this processor lacks the " + std::string(name) + " kernel"
-            : "no kernel \"" + std::string(name) + "\" (there are " + names + ")";
+  error = k ? "this processor cannot run that kernel" : "no such kernel (there are " + names + ")";
   return nullptr;
 }
 

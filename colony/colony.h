@@ -137,7 +137,7 @@ class colony {
   // The kernel of that name in this build, or none.
   static const colony_kernel* find_kernel(std::string_view name);
   // The kernel of that name when this build has it and this processor runs it; otherwise
-  // none, and error says why, naming the kernels there are.
+  // none, and error says why (naming the kernels there are when the name is none of them).
   static const colony_kernel* choose_kernel(std::string_view name, std::string& error);
   // Chooses the kernel, for tests and benchmarks that hold one to the other.
   // REQUIRES: k is an entry of kernels() and k.supported().

@@ -9,16 +9,18 @@
 
 namespace zolt {
 
-game_result play_game(device& dev, file_system& files) {
-  return play_game(dev, files, [](pattern_catalogue&) {});
+game_result play_game(device& dev, file_system& files, const colony_kernel& kernel) {
+  return play_game(
+      dev, files, [](pattern_catalogue&) {}, kernel);
 }
 
 game_result play_game(device& dev, file_system& files,
-                      const std::function<void(pattern_catalogue&)>& share) {
+                      const std::function<void(pattern_catalogue&)>& share,
+                      const colony_kernel& kernel) {
   game_result result;
   console con(dev);
   try {
-    colony col(screen_writer(con));
+    colony col(screen_writer(con), SHORT_ROW_LIMIT, kernel);
     window_kit kit(con);
     play_context ctx{.con = con, .col = col, .kit = kit, .files = files};
     share(ctx.catalogue);

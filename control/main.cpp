@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "colony/colony.h"
 #include "console/printable.h"
 #include "control/command_line.h"
 #include "control/game.h"
@@ -41,7 +43,18 @@ int main(int argc, char** argv) {
                  zolt::printable(cl.directory->string()).c_str(), std::strerror(errno));
     return 1;
   }
+  // ZOLT_KERNEL names the colony's kernel, for tests and benchmarks that run each; unset or
+  // empty, the fastest this processor runs.
   std::string error;
+  const zolt::colony_kernel* kernel = &zolt::colony::best_kernel();
+  if (const char* name = std::getenv("ZOLT_KERNEL"); name && *name) {
+    kernel = zolt::colony::choose_kernel(name, error);
+    if (!kernel) {
+      std::fprintf(stderr, "zolt: ZOLT_KERNEL=%s: %s\n", zolt::printable(name).c_str(),
+                   error.c_str());
+      return 1;
+    }
+  }
   // The device outlives everything that draws on it; destroying it restores the terminal.
   std::unique_ptr<zolt::terminal_device> dev = zolt::terminal_device::open({}, error);
   if (!dev) {
@@ -49,7 +62,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   zolt::posix_file_system files;
-  const zolt::game_result r = zolt::play_game(*dev, files);
+  const zolt::game_result r = zolt::play_game(*dev, files, *kernel);
   dev.reset();
   if (!r.message.empty()) std::fprintf(stderr, "zolt: %s\n", zolt::printable(r.message).c_str());
   return r.status;
