@@ -34,7 +34,7 @@ struct cell_bounds {
 //   state (alive when the tally is 3, or 4 for a live cell). The per-cell tallies themselves
 //   are never stored.
 // - apply_rules takes each row's old XOR new words: births are their bits set in the new
-//   words, deaths those set in the old; the changed visible cells go to the screen model a
+//   words, deaths those set in the old; the changed visible cells go to the cell writer a
 //   row at a time, several cells per store. cell_bounds is rebuilt from the new words exactly
 //   as the cell by cell rule gives it (the empty box widened by every live cell), and
 //   live_count, births and deaths keep their meaning.
@@ -80,7 +80,7 @@ struct colony_kernel {
   int lanes;            // the rows its first pass computes at a time
   bool (*supported)();  // whether this processor runs it
   // One generation in which a row can change, both passes made with the kernel's own two
-  // functions (colony.cpp).
+  // functions (its file in colony/).
   void (*step)(colony& col);
 };
 
@@ -146,7 +146,7 @@ class colony {
 
  private:
   // Makes each kernel's step from its two passes (colony/kernels.h).
-  friend struct kernel_table;
+  friend struct kernel_steps;
   // A generation in which no row can change.
   void quiet_generation();
   // The bounds from the live rows and outermost columns, and the counts; the cursor home.

@@ -66,7 +66,7 @@ bool avx2_supported() {
 }
 
 [[gnu::target(ZOLT_AVX2_TARGET), gnu::flatten]] void avx2_step(colony& col) {
-  kernel_table::generation<next_avx2, apply_avx2>(col);
+  kernel_steps::generation<next_avx2, apply_avx2>(col);
 }
 
 }  // namespace zolt::kernels

@@ -311,7 +311,7 @@ bool avx512_supported() {
 }
 
 [[gnu::target(ZOLT_AVX512_TARGET), gnu::flatten]] void avx512_step(colony& col) {
-  kernel_table::generation<next_avx512, apply_avx512>(col);
+  kernel_steps::generation<next_avx512, apply_avx512>(col);
 }
 
 }  // namespace zolt::kernels

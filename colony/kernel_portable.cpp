@@ -24,7 +24,7 @@ bool portable_supported() {
 }
 
 [[gnu::flatten]] void portable_step(colony& col) {
-  kernel_table::generation<next_portable, apply_portable>(col);
+  kernel_steps::generation<next_portable, apply_portable>(col);
 }
 
 }  // namespace zolt::kernels

@@ -26,7 +26,7 @@ namespace zolt {
 // stays in registers. (A call through a pointer to each pass made the portable glider some
 // 10 % slower, and the two calls and the summary handed back through memory were a fifth of
 // an AVX-512 glider's generation.)
-struct kernel_table {
+struct kernel_steps {
   // REQUIRES: a row changed in the last generation or was written since.
   template <auto Next, auto Apply>
   static void generation(colony& col) {

@@ -279,8 +279,8 @@ struct change_summary {
 };
 
 // Moves the new words of the parts computed of the rows of runs into the grid and draws the
-// changed visible cells into the model, a row at a time: one by one when a row has few, else
-// through Draw. Word i is grid row i - ROW_PAD; rows 0 to 2 and column 0 are evaluated but
+// changed visible cells into the writer's cells, a row at a time: one by one when a row has few,
+// else through Draw. Word i is grid row i - ROW_PAD; rows 0 to 2 and column 0 are evaluated but
 // never drawn.
 template <class Draw, unsigned PARTS>
 [[gnu::always_inline]] inline change_summary apply_rows(rows& p, word runs,
