@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -112,7 +113,11 @@ class colony_world {
  private:
   scripted_device dev_;
   console con_{dev_};
+#if __has_include("colony/cell_writer.h")
+  colony col_{screen_writer(con_)};
+#else
   colony col_{con_};
+#endif
 };
 
 // ---- The full-grid engine ----
@@ -610,7 +615,18 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-  const std::vector<kernel_choice> kernels = supported_kernels<colony>();
+  std::vector<kernel_choice> kernels = supported_kernels<colony>();
+  // ZOLT_KERNEL times the colony's one kernel of that name, as it chooses zolt's.
+  if (const char* name = std::getenv("ZOLT_KERNEL"); name && *name) {
+    std::erase_if(kernels, [name](const kernel_choice& k) { return k.name != name; });
+    if (kernels.empty()) {
+      std::fprintf(stderr,
+                   "zolt_engine_bench: ZOLT_KERNEL=%s: no such kernel that this "
+                   "processor runs\n",
+                   name);
+      return 1;
+    }
+  }
   for (const kernel_choice& k : kernels) {
     colony_world world(k);
     if (!agrees_with_full_grid(world, 2, 300)) {

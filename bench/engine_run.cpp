@@ -3,7 +3,7 @@
 // drawn into the screen model, as a run at pause 0 computes them. Prints the live count at
 // the end, so that the two programs' results can be checked against each other.
 //
-//   zolt_engine_run [--portable] [--rle OUT] PATTERN GENERATIONS
+//   [ZOLT_KERNEL=NAME] zolt_engine_run [--rle OUT] PATTERN GENERATIONS
 //
 // PATTERN is a pattern file, soup:SEED for a soup of 7 cells in 20 over the whole world, or
 // soups:PERIOD for a colony kept dense: soups of 7 cells in 20 in turn (seeds 1, 2, 3 ... of
@@ -12,8 +12,8 @@
 // for these the live count printed is the sum of each soup's at its end. --rle writes the
 // starting cells as an RLE file placed on an 81 x 45 bounded plane centred on the origin
 // (Golly's B3/S23:P81,45), grid cell (r, c) at (c - 40, r - 22), and runs nothing; for
-// soups:PERIOD it writes every soup of the run, soup K to OUT.K. --portable runs the
-// portable kernel instead of the processor's best.
+// soups:PERIOD it writes every soup of the run, soup K to OUT.K. ZOLT_KERNEL chooses the
+// colony's kernel as it does for zolt (portable, say); unset, the processor's best.
 
 #include <algorithm>
 #include <cstdint>
@@ -84,21 +84,18 @@ bool write_rle(const colony& col, const std::string& path) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: zolt_engine_run [--portable] [--rle OUT] PATTERN GENERATIONS\n");
+  std::fprintf(stderr, "usage: zolt_engine_run [--rle OUT] PATTERN GENERATIONS\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool portable = false;
   std::string rle;
   int i = 1;
   for (; i < argc && argv[i][0] == '-'; ++i) {
     const std::string opt = argv[i];
-    if (opt == "--portable") {
-      portable = true;
-    } else if (opt == "--rle" && i + 1 < argc) {
+    if (opt == "--rle" && i + 1 < argc) {
       rle = argv[++i];
     } else {
       return usage();
@@ -110,15 +107,24 @@ int main(int argc, char** argv) {
   const long generations = std::strtol(argv[i + 1], &end, 10);
   if (*end != '\0' || generations < 0) return usage();
 
+  const zolt::colony_kernel* kernel = &colony::best_kernel();
+  if (const char* name = std::getenv("ZOLT_KERNEL"); name && *name) {
+    std::string error;
+    kernel = colony::choose_kernel(name, error);
+    if (!kernel) {
+      std::fprintf(stderr, "zolt_engine_run: ZOLT_KERNEL=%s: %s\n", name, error.c_str());
+      return 1;
+    }
+  }
+
   zolt::scripted_device dev;
   zolt::console con(dev);
-  colony col(con);
+  colony col(screen_writer(con), zolt::SHORT_ROW_LIMIT, *kernel);
   zolt::prepare_cycle(con, col, 1);
   con.clear_screen(0x11);
   if (pattern.rfind("soups:", 0) == 0) {
     const long period = std::strtol(pattern.c_str() + 6, &end, 10);
     if (*end != '\0' || period <= 0) return usage();
-    if (portable) col.use_kernel(*colony::find_kernel("portable"));
     long live_sum = 0;
     for (long first = 0, seed = 1; first < generations; first += period, ++seed) {
       col.init_grid(col.row_limit());
@@ -154,7 +160,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zolt_engine_run: cannot write %s\n", rle.c_str());
     return 1;
   }
-  if (portable) col.use_kernel(*colony::find_kernel("portable"));
   for (long g = 0; g < generations; ++g)
     col.step();
   std::printf("%d\n", col.live_count());

@@ -27,7 +27,7 @@ namespace fsys = std::filesystem;
 struct world {
   zolt::scripted_device dev;
   zolt::console con{dev};
-  zolt::colony col{con};
+  zolt::colony col{screen_writer(con)};
   explicit world(bool full) {
     zolt::prepare_cycle(con, col, 1);
     con.clear_screen(0x11);

@@ -181,7 +181,7 @@ struct headless_run {
 headless_run run_headless(const cells& live, long limit, bool count_bytes) {
   zolt::scripted_device dev;
   zolt::console con(dev);
-  zolt::colony col(con);
+  zolt::colony col(screen_writer(con));
   zolt::prepare_cycle(con, col, 1);
   con.clear_screen(0x11);
   for (auto [r, c] : live)

@@ -1,16 +1,17 @@
 // The colony: a fixed grid of cells with hidden margins above and left of the screen and a
 // dead border below and right of it, the bounding box of the live cells, and the counts of
 // live cells, births and deaths. A generation (step) is tally_neighbours then apply_rules;
-// only the cells that change are redrawn, through the console.
+// only the cells that change are redrawn, through the cell writer its owner hands it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
+#include "colony/cell_writer.h"
 #include "colony/geometry.h"
-#include "console/console.h"
 
 namespace zolt {
 
@@ -33,7 +34,7 @@ struct cell_bounds {
 //   state (alive when the tally is 3, or 4 for a live cell). The per-cell tallies themselves
 //   are never stored.
 // - apply_rules takes each row's old XOR new words: births are their bits set in the new
-//   words, deaths those set in the old; the changed visible cells go to the screen model a
+//   words, deaths those set in the old; the changed visible cells go to the cell writer a
 //   row at a time, several cells per store. cell_bounds is rebuilt from the new words exactly
 //   as the cell by cell rule gives it (the empty box widened by every live cell), and
 //   live_count, births and deaths keep their meaning.
@@ -61,6 +62,14 @@ struct colony_words {
   row_words next_lo, next_hi;  // the next state of the rows tally_neighbours computed
 };
 
+// The cell writer as the kernels draw with it: the cells, and the looks of a cell by its
+// state, one and four at a time (bit k of the index the state of the k-th cell).
+struct colony_looks {
+  void* cells;
+  std::uint16_t shown[2];  // dead, alive
+  std::array<std::uint64_t, 16> four;
+};
+
 class colony;
 
 // One way of computing a generation, an entry of colony::kernels(): row by row in portable
@@ -71,7 +80,7 @@ struct colony_kernel {
   int lanes;            // the rows its first pass computes at a time
   bool (*supported)();  // whether this processor runs it
   // One generation in which a row can change, both passes made with the kernel's own two
-  // functions (colony.cpp).
+  // functions (its file in colony/).
   void (*step)(colony& col);
 };
 
@@ -80,11 +89,12 @@ class colony {
   static constexpr int GRID_ROWS = zolt::GRID_ROWS;
   static constexpr int GRID_COLS = zolt::GRID_COLS;
 
-  // The colony draws through con. It starts empty with row_limit (the 25-line screen's unless
-  // given); every main cycle sizes it again through init_grid.
-  explicit colony(console& con, std::int16_t row_limit = SHORT_ROW_LIMIT) : con_(con) {
-    init_grid(row_limit);
-  }
+  // The colony draws through writer, with kernel (the fastest this processor runs unless
+  // given). It starts empty with row_limit (the 25-line screen's unless given); every main
+  // cycle sizes it again through init_grid.
+  // REQUIRES: kernel is an entry of kernels() and kernel.supported().
+  explicit colony(const cell_writer& writer, std::int16_t row_limit = SHORT_ROW_LIMIT,
+                  const colony_kernel& kernel = best_kernel());
 
   // Every cell dead, bounds empty, live_count 0, and row_limit the last grid row a
   // generation evaluates from now on (SHORT_ROW_LIMIT or TALL_ROW_LIMIT).
@@ -126,22 +136,17 @@ class colony {
   static const colony_kernel& best_kernel();
   // The kernel of that name in this build, or none.
   static const colony_kernel* find_kernel(std::string_view name);
+  // The kernel of that name when this build has it and this processor runs it; otherwise
+  // none, and error says why (naming the kernels there are when the name is none of them).
+  static const colony_kernel* choose_kernel(std::string_view name, std::string& error);
   // Chooses the kernel, for tests and benchmarks that hold one to the other.
   // REQUIRES: k is an entry of kernels() and k.supported().
   void use_kernel(const colony_kernel& k) { kernel_ = &k; }
   const colony_kernel& kernel() const { return *kernel_; }
 
  private:
-  friend struct kernel_table;
-  // A generation made of a kernel's two passes (colony.cpp): Next gives the next state of
-  // the rows whose neighbourhood changed, Apply moves it into the grid and draws it.
-  // Templates, so that each kernel's step is one function with its passes inlined.
-  // REQUIRES: a row changed in the last generation or was written since.
-  template <auto Next, auto Apply>
-  static void generation(colony& col) {
-    col.tally_neighbours<Next>();
-    col.apply_rules<Apply>();
-  }
+  // Makes each kernel's step from its two passes (colony/kernels.h).
+  friend struct kernel_steps;
   // A generation in which no row can change.
   void quiet_generation();
   // The bounds from the live rows and outermost columns, and the counts; the cursor home.
@@ -149,20 +154,23 @@ class colony {
   // First pass of a generation: the next state of every cell of the rows whose
   // neighbourhood changed, from the number of live cells in its 3 x 3 block. The grid
   // itself is not changed.
+  // (Both passes are in colony/passes.h.)
   template <auto Next>
   void tally_neighbours();
   // Second pass: births and deaths from the first pass, redrawing the changed cells.
   // REQUIRES: tally_neighbours just before, with no change to the grid in between.
   template <auto Apply>
   void apply_rules();
-  void draw(int row, int col, char ch);
   // Brings first_col_ and last_col_ up to date after a generation, from the columns the
   // rows it computed hold now and held before, scanning the live rows only when an
   // outermost column may have emptied. REQUIRES: live_rows_ up to date.
   void find_columns(std::uint64_t cols_lo, std::uint64_t cols_hi, std::uint64_t were_lo,
                     std::uint64_t were_hi);
 
-  console& con_;
+  // Where the cells are drawn, and whom to tell.
+  colony_looks looks_;
+  void (*cursor_at_)(void*, int, int);
+  void* owner_;
   // The grid's row words (see above) and the kernels' own; the padding rows above and below
   // the grid, like the bits of column 81 and every row past row_limit, stay 0: they are the
   // dead world around it.
@@ -180,7 +188,7 @@ class colony {
   // generation finds them again from the rows.
   int first_col_ = 128, last_col_ = -1;
   bool cols_known_ = true;
-  const colony_kernel* kernel_ = &best_kernel();
+  const colony_kernel* kernel_;
   std::int16_t row_limit_ = SHORT_ROW_LIMIT;
   cell_bounds bounds_{};
   std::int16_t live_count_ = 0;

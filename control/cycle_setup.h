@@ -4,12 +4,32 @@
 // those stand-ins need the colony and the console only, not the rest of the program.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
+#include "colony/cell_writer.h"
 #include "colony/colony.h"
 #include "console/console.h"
 
 namespace zolt {
+
+// The colony's cells drawn into con's screen model as the console output stream would draw
+// them ('*' and ' ' in STREAM_ATTR), the cursor placed and the screen marked changed after
+// each of its writes. REQUIRES: con outlives the colony.
+inline cell_writer screen_writer(console& con) {
+  static_assert(sizeof(screen_cell) == 2 && screen::COLUMNS == cell_writer::LINE_CELLS &&
+                screen::MAX_LINES >= cell_writer::LINES);
+  return {
+      // Taking the model for a batch of writes marks the screen changed, as it is once the
+      // colony draws.
+      .cells = &con.cells_for_batch().at(0, 0),
+      .alive = std::bit_cast<std::uint16_t>(screen_cell{'*', STREAM_ATTR}),
+      .dead = std::bit_cast<std::uint16_t>(screen_cell{' ', STREAM_ATTR}),
+      .cursor_at = [](void* owner, int line,
+                      int column) { static_cast<console*>(owner)->set_cursor(line, column); },
+      .owner = &con,
+  };
+}
 
 // Takes the display mode for a display that can (is_ega 1) or cannot (0) show 43 lines,
 // sets 80 x 25 text mode, then 80 x 43 when is_ega, and empties the grid for the mode's

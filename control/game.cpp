@@ -4,21 +4,22 @@
 
 #include "colony/colony.h"
 #include "console/console.h"
+#include "control/cycle_setup.h"
 #include "control/main_cycle.h"
 #include "kit/window.h"
 #include "menus/play_context.h"
 
 namespace zolt {
 
-game_result play_game(device& dev, file_system& files) {
-  return game(dev, files).play();
+game_result play_game(device& dev, file_system& files, const colony_kernel& kernel) {
+  return game(dev, files, kernel).play();
 }
 
 game_result game::play() {
   game_result result;
   console con(dev_);
   try {
-    colony col(con);
+    colony col(screen_writer(con), SHORT_ROW_LIMIT, kernel_);
     window_kit kit(con);
     play_context ctx{.con = con, .col = col, .kit = kit, .files = files_};
     ctx.catalogue.next_pick = std::exchange(selected_, {});

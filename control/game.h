@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "colony/colony.h"
 #include "console/device.h"
 #include "patterns/file_system.h"
 
@@ -18,14 +19,18 @@ struct game_result {
 };
 
 // Plays on dev with files until the user declines another run or the program ends from a
-// menu; returns the exit status and the message to repeat, the game's objects all gone.
-game_result play_game(device& dev, file_system& files);
+// menu, the colony's generations made by kernel; returns the exit status and the message to
+// repeat, the game's objects all gone.
+// REQUIRES: kernel is an entry of colony::kernels() and kernel.supported().
+game_result play_game(device& dev, file_system& files,
+                      const colony_kernel& kernel = colony::best_kernel());
 
 // The same game, for a main that asks things of it while it plays, from the device's side
 // between the program's waits (the web page, for a pattern opened from a link).
 class game {
  public:
-  game(device& dev, file_system& files) : dev_(dev), files_(files) {}
+  game(device& dev, file_system& files, const colony_kernel& kernel = colony::best_kernel())
+      : dev_(dev), files_(files), kernel_(kernel) {}
   game(const game&) = delete;
   game& operator=(const game&) = delete;
 
@@ -39,6 +44,7 @@ class game {
  private:
   device& dev_;
   file_system& files_;
+  const colony_kernel& kernel_;
   play_context* playing_ = nullptr;  // while play runs
   std::string selected_;             // asked for before play began
 };

@@ -2,6 +2,7 @@
 // terminal, the path of its file) are handed to the program here and nowhere else.
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -27,10 +28,12 @@ std::optional<std::filesystem::path> this_program() {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  const char* kernel_name = std::getenv("ZOLT_KERNEL");
   const zolt::program_host host{
       .out = std::cout,
       .err = std::cerr,
       .self = this_program(),
+      .kernel = kernel_name ? kernel_name : "",
       .open_device = [](std::string& error) -> std::unique_ptr<zolt::device> {
         return zolt::terminal_device::open({}, error);
       },

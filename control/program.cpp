@@ -48,13 +48,22 @@ int run_program(const std::vector<std::string>& args, const program_host& host) 
     files = std::make_unique<posix_file_system>();
   }
   std::string error;
+  const colony_kernel* kernel = &colony::best_kernel();
+  if (!host.kernel.empty()) {
+    kernel = colony::choose_kernel(host.kernel, error);
+    if (!kernel) {
+      host.err << "zolt: ZOLT_KERNEL=" << printable(host.kernel) << ": " << error << "\n"
+               << std::flush;
+      return 1;
+    }
+  }
   // The device outlives everything that draws on it; destroying it restores the terminal.
   std::unique_ptr<device> dev = host.open_device(error);
   if (!dev) {
     host.err << "zolt: " << error << "\n" << std::flush;
     return 1;
   }
-  const game_result r = play_game(*dev, *files);
+  const game_result r = play_game(*dev, *files, *kernel);
   dev.reset();
   if (!r.message.empty()) host.err << "zolt: " << printable(r.message) << "\n" << std::flush;
   return r.status;

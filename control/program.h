@@ -22,6 +22,9 @@ struct program_host {
   // The program's own file, near which the installed pattern library is looked for; none
   // when it is not known.
   std::optional<std::filesystem::path> self;
+  // The environment's ZOLT_KERNEL: the colony's kernel by name, for tests and benchmarks that
+  // run each; empty, the fastest this processor runs.
+  std::string kernel;
   // The device to play on, opened once the command line asks to play; nullptr with why in
   // error when there is none. Destroying it gives the terminal back.
   std::function<std::unique_ptr<device>(std::string& error)> open_device;

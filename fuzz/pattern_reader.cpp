@@ -28,7 +28,7 @@ void check(bool ok) {
 struct stage {
   scripted_device dev;
   console con{dev};
-  colony col{con};
+  colony col{screen_writer(con)};
   std::string title = "stale";
 
   stage(std::int16_t is_ega, bool mouse) : dev({.tall_display = is_ega != 0, .mouse = mouse}) {

@@ -19,7 +19,7 @@ TEST(prepare_cycle, empties_the_grid_for_the_mode_it_sets) {
     SCOPED_TRACE(r.is_ega);
     scripted_device dev;
     console con(dev);
-    colony col(con);
+    colony col(screen_writer(con));
     prepare_cycle(con, col, r.before);
     col.toggle_cell(5, 5);
     prepare_cycle(con, col, r.is_ega);

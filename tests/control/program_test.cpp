@@ -32,6 +32,7 @@ struct program_run {
         .out = out,
         .err = err,
         .self = std::move(self),
+        .kernel = {},
         .open_device = [this](std::string&) -> std::unique_ptr<device> {
           device_opened = true;
           return std::move(script);

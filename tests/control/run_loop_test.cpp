@@ -25,7 +25,7 @@ using testing::row_text;
 struct rig {
   scripted_device dev;
   console con{dev};
-  colony col{con};
+  colony col{screen_writer(con)};
 
   explicit rig(int is_ega = 1) {
     prepare_cycle(con, col, static_cast<std::int16_t>(is_ega));
@@ -181,7 +181,7 @@ struct moving_clock_device : scripted_device {
 TEST(run_loop, at_pause_0_the_clock_and_counter_wait_for_a_look_and_every_frame_is_whole) {
   moving_clock_device dev;
   console con{dev};
-  colony col{con};
+  colony col{screen_writer(con)};
   prepare_cycle(con, col, 1);
   con.clear_screen(0x11);
   // An R-pentomino, which keeps changing for a thousand generations.

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "colony/colony.h"
 #include "tests/support/running_zolt.h"
 #include "tests/support/vterm_terminal.h"
 
@@ -257,6 +258,53 @@ TEST(zolt, a_terminal_that_cannot_place_the_cursor_is_refused_untouched) {
     // The one line and nothing else: no screen switched, no mode set, nothing drawn.
     EXPECT_EQ(term.row_text(0), c.says + std::string(80 - c.says.size(), ' '));
     EXPECT_EQ(term.bytes_received(), c.says.size() + 2);  // and the tty's CR LF
+  }
+}
+
+// ZOLT_KERNEL runs the colony on the kernel it names: Diehard, placed across the two words
+// of each row, dies out at generation 130 on every kernel this processor runs.
+TEST(zolt, each_kernel_the_processor_runs_can_be_chosen) {
+  scratch_directory dir;
+  dir.write("DIEHARD.ZOL", testing::pattern_bytes("Diehard", {"2064", "2158", "2159", "2259",
+                                                              "2263", "2264", "2265"}));
+  for (const colony_kernel& k : colony::kernels()) {
+    if (!k.supported()) continue;
+    SCOPED_TRACE(k.name);
+    testing::zolt_options o = running_zolt::in(dir);
+    o.env = {std::string("ZOLT_KERNEL=") + k.name};
+    running_zolt z(o);
+    ASSERT_TRUE(z.picker());
+    z.term.send(left_click(4, 5));
+    ASSERT_TRUE(z.running_a_generation());
+    z.term.send("<");  // pause 0
+    ASSERT_TRUE(z.term.wait_for_text("This colony has died out.", WAIT)) << z.term.screen_text();
+    EXPECT_EQ(testing::text_at(z.term, 0, 70, 9), "Gen.  130");
+    z.term.send("n");
+    z.expect_exit(0);
+  }
+}
+
+// A kernel that is none of the build's, or one this processor lacks, is refused before the
+// terminal is touched, with status 1.
+TEST(zolt, a_kernel_it_cannot_run_is_refused_with_status_1) {
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {"fast", "no such kernel (there are portable"}};
+  for (const colony_kernel& k : colony::kernels())
+    if (!k.supported()) cases.emplace_back(k.name, "this processor cannot run that kernel");
+  for (const auto& [name, says] : cases) {
+    SCOPED_TRACE(name);
+    vterm_terminal term(43, 80);
+    std::vector<std::string> env = testing::zolt_environment();
+    env.push_back("ZOLT_KERNEL=" + name);
+    term.spawn({ZOLT_BINARY}, env);
+    const auto status = term.wait_exit(WAIT);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    ASSERT_TRUE(term.drain(WAIT));
+    const std::string line = "zolt: ZOLT_KERNEL=" + name + ": " + says;
+    EXPECT_EQ(term.row_text(0).substr(0, line.size()), line) << term.screen_text();
+    EXPECT_FALSE(term.alt_screen());
   }
 }
 

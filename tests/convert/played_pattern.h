@@ -32,7 +32,7 @@ struct played_pattern {
   }
   scripted_device dev;
   console con{dev};
-  colony col{con};
+  colony col{screen_writer(con)};
   std::string title;
 };
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "console/keys.h"
+#include "control/cycle_setup.h"
 #include "menus/title_pages.h"
 #include "tests/doubles/memory_file_system.h"
 #include "tests/doubles/scripted_device.h"
@@ -220,7 +221,7 @@ TEST(main_menu, the_list_is_scanned_when_stale_and_after_the_program_changed_the
   };
   scripted_device dev;
   console con{dev};
-  colony col{con};
+  colony col{screen_writer(con)};
   window_kit kit{con};
   counting_files files;
   files.files["A.ZOL"] = "E" + std::string(40, ' ');

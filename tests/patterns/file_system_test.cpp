@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "control/cycle_setup.h"
 #include "patterns/catalogue.h"
 #include "patterns/pattern_file.h"
 #include "tests/doubles/scripted_device.h"
@@ -390,7 +391,7 @@ TEST_F(file_system_fixture, a_signal_during_a_save_leaves_the_file_and_no_tempor
   scripted_device dev;
   console con(dev);
   con.mode = display_mode::from_probe(1);
-  colony col(con);
+  colony col(screen_writer(con));
   col.toggle_cell(20, 40);
   const std::string old_bytes = "E" + std::string(37, ' ') + "old" + "1839";
   const std::string new_bytes = "E" + std::string(37, ' ') + "new" + "1839";
@@ -632,7 +633,7 @@ TEST_F(file_system_fixture, a_pattern_saved_to_disk_loads_back) {
   scripted_device dev;
   console con(dev);
   con.mode = display_mode::from_probe(1);
-  colony col(con);
+  colony col(screen_writer(con));
   col.toggle_cell(0, 0);
   col.toggle_cell(20, 40);
   ASSERT_TRUE(write_pattern(files.replace("P.ZOL"), col, 1, "disk"));

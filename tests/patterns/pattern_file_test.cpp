@@ -39,7 +39,7 @@ std::string head(char header, const std::string& title) {
 struct pattern_fixture : ::testing::Test {
   scripted_device dev;
   console con{dev};
-  colony col{con};
+  colony col{screen_writer(con)};
   memory_file_system fs;
   std::string title_text = "stale";
 

@@ -28,7 +28,7 @@ inline constexpr std::uint16_t RIGHT_BUTTON = 2;
 struct headless_program {
   scripted_device dev;
   console con{dev};
-  colony col{con};
+  colony col{screen_writer(con)};
   window_kit kit{con};
   memory_file_system files;
   play_context ctx{.con = con, .col = col, .kit = kit, .files = files};

@@ -117,6 +117,8 @@ struct zolt_options {
   std::string shell_before;
   // Shell redirections for zolt itself (">/dev/null", say).
   std::string redirections;
+  // More of zolt's environment ("ZOLT_KERNEL=portable", say).
+  std::vector<std::string> env;
 };
 
 // The child inherits the working directory, so the caller moves there just for the spawn.
@@ -128,7 +130,9 @@ inline pid_t spawn_zolt(vterm_terminal& term, const zolt_options& o) {
     const std::string before = o.shell_before.empty() ? "" : o.shell_before + " && ";
     argv = {"/bin/sh", "-c", before + "exec \"$0\" " + o.redirections, ZOLT_BINARY};
   }
-  const pid_t pid = term.spawn(argv, zolt_environment(o.term, o.locale));
+  std::vector<std::string> env = zolt_environment(o.term, o.locale);
+  env.insert(env.end(), o.env.begin(), o.env.end());
+  const pid_t pid = term.spawn(argv, env);
   if (!o.dir.empty()) std::filesystem::current_path(previous);
   return pid;
 }
