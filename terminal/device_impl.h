@@ -77,17 +77,14 @@ struct terminal_device::impl {
   std::array<wchar_t, 256> wide_of{};
   std::array<chtype, 256> narrow_of{};
 
-  // What the terminal shows now, to send only the cells that changed.
-  struct shown_cell {
-    screen_cell cell;
-    bool valid = false;
-  };
-  std::array<shown_cell, screen::COLUMNS * screen::MAX_LINES> shown{};
-  int shown_lines = 0;
-  int cursor_mode = -1;
+  // The model and pointer last drawn. Curses holds the first shown_lines lines of it as
+  // drawn (0 after the screen was erased): a draw hands curses only the cells that differ
+  // from them, and curses' refresh sends those to the terminal.
   screen last_model;
   std::optional<pointer_overlay> last_pointer;
   bool have_model = false;
+  int shown_lines = 0;
+  int cursor_mode = -1;
 
   int term_rows = 0;
   int term_cols = 0;
@@ -105,6 +102,8 @@ struct terminal_device::impl {
   // Redraws the last screen after the terminal changed its size.
   void redraw_after_resize();
   void draw(const screen& model, const std::optional<pointer_overlay>& pointer);
+  // Writes one cell into curses' screen, in its colours and glyph.
+  void put_cell(int row, int col, screen_cell cell);
 
   // palette.cpp: the colour pair, attributes and glyph of every PC attribute and code.
   void set_up_colours();

@@ -188,8 +188,6 @@ void terminal_device::impl::retake_terminal() {
   // draws everything anew.
   refresh();
   mouse_reporting(true);
-  for (auto& cell : shown)
-    cell.valid = false;
   shown_lines = 0;
 }
 

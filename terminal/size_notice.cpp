@@ -58,8 +58,7 @@ void terminal_device::impl::wait_until_large_enough(int need_lines) {
   }
   if (notice_up) {
     notice_up = false;
-    for (auto& s : shown)
-      s.valid = false;
+    shown_lines = 0;
     erase();
   }
 }

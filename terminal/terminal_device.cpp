@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "console/view.h"
 #include "terminal/device_impl.h"
@@ -134,8 +135,6 @@ bool terminal_device::impl::read_size() {
 }
 
 void terminal_device::impl::redraw_after_resize() {
-  for (auto& s : shown)
-    s.valid = false;
   shown_lines = 0;
   erase();
   if (have_model) {
@@ -146,49 +145,56 @@ void terminal_device::impl::redraw_after_resize() {
   }
 }
 
+void terminal_device::impl::put_cell(int row, int col, screen_cell cell) {
+  if (wide_of[cell.ch] != 0) {
+    const wchar_t w[2] = {wide_of[cell.ch], 0};
+    cchar_t cc;
+    setcchar(&cc, w, attrs_of[cell.attr], pair_of[cell.attr], nullptr);
+    mvadd_wch(row, col, &cc);
+  } else {
+    mvaddch(row, col, narrow_of[cell.ch] | attrs_of[cell.attr] | COLOR_PAIR(pair_of[cell.attr]));
+  }
+}
+
 void terminal_device::impl::draw(const screen& model,
                                  const std::optional<pointer_overlay>& pointer) {
-  last_model = model;
-  last_pointer = pointer;
-  have_model = true;
   // The size is checked here too, for terminals whose resizes send no signal to us.
   if (read_size()) {
-    for (auto& s : shown)
-      s.valid = false;
     shown_lines = 0;
     erase();
   }
   const int need = std::max(MIN_LINES, model.lines());
   if (term_cols < MIN_COLUMNS || term_rows < need) wait_until_large_enough(need);
 
-  if (shown_lines != model.lines()) {
-    // Lines the new mode does not use are blanked, and no longer show what the model last
-    // had there: a mode that uses them again must draw every one of their cells.
-    for (int r = model.lines(); r < std::min(shown_lines, term_rows); ++r) {
-      move(r, 0);
-      clrtoeol();
-    }
-    for (int r = model.lines(); r < screen::MAX_LINES; ++r)
-      for (int c = 0; c < screen::COLUMNS; ++c)
-        shown[r * screen::COLUMNS + c].valid = false;
-    shown_lines = model.lines();
+  // Lines the new mode does not use are blanked; a mode that uses them again draws every
+  // one of their cells.
+  for (int r = model.lines(); r < std::min(shown_lines, term_rows); ++r) {
+    move(r, 0);
+    clrtoeol();
   }
+  // Only the cells that changed go to curses: whole lines are compared first, since most
+  // frames of a run change a few cells of a few lines.
+  static_assert(sizeof(screen_cell) == 2, "a line of cells is compared as bytes");
+  const int known = std::min(shown_lines, model.lines());
   for (int r = 0; r < model.lines(); ++r) {
-    for (int c = 0; c < screen::COLUMNS; ++c) {
-      const screen_cell cell = zolt::shown_cell(model, pointer, r, c);
-      shown_cell& s = shown[r * screen::COLUMNS + c];
-      if (s.valid && s.cell == cell) continue;
-      s = {cell, true};
-      if (wide_of[cell.ch] != 0) {
-        const wchar_t w[2] = {wide_of[cell.ch], 0};
-        cchar_t cc;
-        setcchar(&cc, w, attrs_of[cell.attr], pair_of[cell.attr], nullptr);
-        mvadd_wch(r, c, &cc);
-      } else {
-        mvaddch(r, c, narrow_of[cell.ch] | attrs_of[cell.attr] | COLOR_PAIR(pair_of[cell.attr]));
-      }
+    const screen_cell* now = &model.at(r, 0);
+    const screen_cell* before = &last_model.at(r, 0);
+    if (r < known && std::memcmp(now, before, screen::COLUMNS * sizeof(screen_cell)) == 0) continue;
+    for (int c = 0; c < screen::COLUMNS; ++c)
+      if (r >= known || now[c] != before[c]) put_cell(r, c, zolt::shown_cell(model, pointer, r, c));
+  }
+  // The text pointer's cells, where it was and where it is, when it moved or changed.
+  if (pointer != last_pointer) {
+    for (const std::optional<pointer_overlay>& p : {last_pointer, pointer}) {
+      if (p && p->row >= 0 && p->row < model.lines() && p->col >= 0 && p->col < screen::COLUMNS)
+        put_cell(p->row, p->col, zolt::shown_cell(model, pointer, p->row, p->col));
     }
   }
+  last_model = model;
+  last_pointer = pointer;
+  have_model = true;
+  shown_lines = model.lines();
+
   const std::optional<cursor_place> cursor = shown_cursor(model);
   const bool visible = cursor.has_value();
   if (cursor) move(cursor->row, cursor->col);

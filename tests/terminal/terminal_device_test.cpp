@@ -14,6 +14,7 @@
 
 #include "console/console.h"
 #include "console/input_queue.h"
+#include "console/view.h"
 #include "tests/support/vterm_terminal.h"
 
 namespace zolt {
@@ -415,6 +416,49 @@ TEST(terminal_device, the_notice_keeps_input_within_the_queues_bound) {
          rig.dev->now() < end)
     rig.dev->wait_input(end, got);
   EXPECT_EQ(std::get<mouse_event>(got.back()), (mouse_event{6, 7, 1}));
+}
+
+// Each frame sends only what changed since the last: cells of lines that changed, the
+// pointer's cells where it left and where it came, and after a mode change the lines the
+// last mode did not show, even when the model holds the same cells there as before.
+TEST(terminal_device, a_frame_after_another_still_shows_every_cell) {
+  terminal_rig rig("xterm-256color", "C.UTF-8");
+  const screen base = filled(43, 0x11, "a run");
+  screen changed = base;
+  put(changed, 30, 5, "*", 0x1E);
+  screen under_pointer = base;
+  put(under_pointer, 11, 20, "X", 0x1F);
+  // Lines below the mode's exist in the model, and may hold cells that it does not show.
+  screen short_one;
+  short_one.set_mode(25);
+  put(short_one, 30, 0, "below", 0x1E);
+  screen tall_again = tall_screen();
+  put(tall_again, 30, 0, "below", 0x1E);
+  struct frame {
+    const char* what;
+    const screen& model;
+    std::optional<pointer_overlay> pointer;
+  };
+  const pointer_overlay at_10_10{10, 10, 0x77FF, 0x7700};
+  const pointer_overlay at_11_20{11, 20, 0x77FF, 0x7700};
+  const frame frames[] = {
+      {"first", base, at_10_10},
+      {"pointer moved, no cell changed", base, at_11_20},
+      {"the cell under the pointer changed", under_pointer, at_11_20},
+      {"pointer gone, one cell changed", changed, std::nullopt},
+      {"the cell changed back", base, std::nullopt},
+      {"a short mode", short_one, std::nullopt},
+      {"tall again, the lines below as the short model held them", tall_again, std::nullopt},
+  };
+  for (const frame& f : frames) {
+    SCOPED_TRACE(f.what);
+    rig.show(f.model, f.pointer);
+    screen shown = f.model;
+    for (int r = 0; r < f.model.lines(); ++r)
+      for (int c = 0; c < screen::COLUMNS; ++c)
+        shown.at(r, c) = shown_cell(f.model, f.pointer, r, c);
+    expect_terminal_shows(rig, shown);
+  }
 }
 
 }  // namespace
