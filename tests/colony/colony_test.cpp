@@ -252,38 +252,52 @@ TEST_F(colony_fixture, widening_the_empty_box_covers_two_rows_and_columns) {
 // A plain full-grid engine over the evolving world (rows 0 to row_limit, columns 0 to 80,
 // dead all round), to hold the bounded engine to. Each plane has a dead frame of its own,
 // so every cell counts its eight neighbours the same way.
+//
+// The soup tests make a great many of its generations, so a row is computed without
+// branches over a span the compiler takes sixteen cells at a time: the span runs on past
+// the world's columns into the frame, which a mask keeps dead.
 struct reference_world {
   static constexpr int COLS = 81;
+  static constexpr int SPAN = 96;     // columns computed a row, a multiple of 16 past COLS
+  static constexpr int STRIDE = 128;  // a row of a plane: its frame, SPAN columns and more
   int rows;
-  std::vector<std::uint8_t> plane, next;
+  std::vector<std::uint8_t> plane, next, world;
   int births = 0, deaths = 0, live = 0;
   explicit reference_world(int row_limit)
-      : rows(row_limit + 1), plane((rows + 2) * (COLS + 2), 0), next(plane) {}
-  std::uint8_t& at(int r, int c) { return plane[(r + 1) * (COLS + 2) + c + 1]; }
-  // Written row by row without branches, so that the compiler can take many cells at once:
-  // the soup tests make a great many generations of it.
+      : rows(row_limit + 1), plane((rows + 2) * STRIDE, 0), next(plane), world(STRIDE, 0) {
+    std::fill(world.begin() + 1, world.begin() + 1 + COLS, 1);
+  }
+  std::uint8_t& at(int r, int c) { return plane[(r + 1) * STRIDE + c + 1]; }
+  struct row_counts {
+    unsigned births, deaths, live;
+  };
+  // One row's next state from the rows above, at and below it.
+  static row_counts step_row(const std::uint8_t* __restrict up, const std::uint8_t* __restrict mid,
+                             const std::uint8_t* __restrict down,
+                             const std::uint8_t* __restrict world, std::uint8_t* __restrict out) {
+    unsigned born = 0, died = 0, alive = 0;
+    for (int c = 1; c <= SPAN; ++c) {
+      const std::uint8_t n =
+          static_cast<std::uint8_t>(up[c - 1] + up[c] + up[c + 1] + mid[c - 1] + mid[c + 1] +
+                                    down[c - 1] + down[c] + down[c + 1]);
+      const std::uint8_t was = mid[c];
+      const std::uint8_t is = ((n == 3) | (was & (n == 2))) & world[c];
+      out[c] = is;
+      born += is & (was ^ 1);
+      died += was & (is ^ 1);
+      alive += is;
+    }
+    return {born, died, alive};
+  }
   void step() {
     births = deaths = live = 0;
-    constexpr int W = COLS + 2;
     for (int r = 1; r <= rows; ++r) {
-      const std::uint8_t* __restrict up = &plane[(r - 1) * W];
-      const std::uint8_t* __restrict mid = up + W;
-      const std::uint8_t* __restrict down = mid + W;
-      std::uint8_t* __restrict out = &next[r * W];
-      int born = 0, died = 0, alive = 0;
-      for (int c = 1; c <= COLS; ++c) {
-        const int n = up[c - 1] + up[c] + up[c + 1] + mid[c - 1] + mid[c + 1] + down[c - 1] +
-                      down[c] + down[c + 1];
-        const int was = mid[c];
-        const int is = (n == 3) | (was & (n == 2));
-        out[c] = static_cast<std::uint8_t>(is);
-        born += is & (was ^ 1);
-        died += was & (is ^ 1);
-        alive += is;
-      }
-      births += born;
-      deaths += died;
-      live += alive;
+      const std::uint8_t* up = &plane[(r - 1) * STRIDE];
+      const row_counts n =
+          step_row(up, up + STRIDE, up + 2 * STRIDE, world.data(), &next[r * STRIDE]);
+      births += static_cast<int>(n.births);
+      deaths += static_cast<int>(n.deaths);
+      live += static_cast<int>(n.live);
     }
     std::swap(plane, next);
   }
