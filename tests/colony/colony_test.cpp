@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
-#include <tuple>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -24,6 +23,15 @@ namespace {
 
 using testing::cell_set;
 
+// The screen shows '*' exactly at the live cells of the visible area.
+void expect_screen_shows_grid(const console& con, const colony& col) {
+  for (int line = FIRST_COLONY_LINE; line <= last_colony_line(col.row_limit()); ++line)
+    for (int c = 0; c < screen::COLUMNS; ++c) {
+      const bool alive = col.at(grid_row(line), grid_col(c)).state == CELL_ALIVE;
+      ASSERT_EQ(con.view().at(line, c).ch, alive ? '*' : ' ') << "line " << line << " col " << c;
+    }
+}
+
 struct colony_fixture : ::testing::Test {
   scripted_device dev;
   console con{dev};
@@ -35,14 +43,7 @@ struct colony_fixture : ::testing::Test {
   void plant(const cell_set& cells) { testing::plant_cells(col, cells); }
   cell_set live() const { return testing::live_cells(col); }
   void generation() { col.step(); }
-  // The screen shows '*' exactly at the live cells of the visible area.
-  void expect_screen_matches_grid() const {
-    for (int line = FIRST_COLONY_LINE; line <= last_colony_line(col.row_limit()); ++line)
-      for (int c = 0; c < screen::COLUMNS; ++c) {
-        const bool alive = col.at(grid_row(line), grid_col(c)).state == CELL_ALIVE;
-        ASSERT_EQ(con.view().at(line, c).ch, alive ? '*' : ' ') << "line " << line << " col " << c;
-      }
-  }
+  void expect_screen_matches_grid() const { expect_screen_shows_grid(con, col); }
 };
 
 // Every kernel of the build, by name: the tests of generations run once for each, and one
@@ -54,25 +55,15 @@ std::vector<std::string> kernel_names() {
   return names;
 }
 
-template <class Param>
-struct on_kernel : colony_fixture, ::testing::WithParamInterface<Param> {
+struct kernel_fixture : colony_fixture, ::testing::WithParamInterface<std::string> {
   void SetUp() override {
-    const std::string& name = kernel_name();
-    const colony_kernel* k = colony::find_kernel(name);
-    ASSERT_NE(k, nullptr) << name;
-    if (!k->supported()) GTEST_SKIP() << "kernel " << name << ": this processor lacks it";
+    const colony_kernel* k = colony::find_kernel(GetParam());
+    ASSERT_NE(k, nullptr) << GetParam();
+    if (!k->supported()) GTEST_SKIP() << "kernel " << GetParam() << ": this processor lacks it";
     colony_fixture::SetUp();
     col.use_kernel(*k);
   }
-  const std::string& kernel_name() const {
-    if constexpr (std::is_same_v<Param, std::string>)
-      return this->GetParam();
-    else
-      return std::get<0>(this->GetParam());
-  }
 };
-
-using kernel_fixture = on_kernel<std::string>;
 
 INSTANTIATE_TEST_SUITE_P(kernels, kernel_fixture, ::testing::ValuesIn(kernel_names()),
                          [](const auto& test) { return test.param; });
@@ -304,43 +295,73 @@ TEST_F(colony_fixture, widening_the_empty_box_covers_two_rows_and_columns) {
 // A plain full-grid engine over the evolving world (rows 0 to row_limit, columns 0 to 80,
 // dead all round), to hold the bounded engine to. Each plane has a dead frame of its own,
 // so every cell counts its eight neighbours the same way.
+//
+// The soup tests make a great many of its generations, so a row is computed without
+// branches over a span the compiler takes sixteen cells at a time: the span runs on past
+// the world's columns into the frame, which a mask keeps dead.
 struct reference_world {
   static constexpr int COLS = 81;
+  static constexpr int SPAN = 96;     // columns computed a row, a multiple of 16 past COLS
+  static constexpr int STRIDE = 128;  // a row of a plane: its frame, SPAN columns and more
   int rows;
-  std::vector<std::uint8_t> plane, next;
+  std::vector<std::uint8_t> plane, next, world;
   int births = 0, deaths = 0, live = 0;
   explicit reference_world(int row_limit)
-      : rows(row_limit + 1), plane((rows + 2) * (COLS + 2), 0), next(plane) {}
-  std::uint8_t& at(int r, int c) { return plane[(r + 1) * (COLS + 2) + c + 1]; }
+      : rows(row_limit + 1), plane((rows + 2) * STRIDE, 0), next(plane), world(STRIDE, 0) {
+    std::fill(world.begin() + 1, world.begin() + 1 + COLS, 1);
+  }
+  std::uint8_t& at(int r, int c) { return plane[(r + 1) * STRIDE + c + 1]; }
+  struct row_counts {
+    unsigned births, deaths, live;
+  };
+  // One row's next state from the rows above, at and below it.
+  static row_counts step_row(const std::uint8_t* __restrict up, const std::uint8_t* __restrict mid,
+                             const std::uint8_t* __restrict down,
+                             const std::uint8_t* __restrict world, std::uint8_t* __restrict out) {
+    unsigned born = 0, died = 0, alive = 0;
+    for (int c = 1; c <= SPAN; ++c) {
+      const std::uint8_t n =
+          static_cast<std::uint8_t>(up[c - 1] + up[c] + up[c + 1] + mid[c - 1] + mid[c + 1] +
+                                    down[c - 1] + down[c] + down[c + 1]);
+      const std::uint8_t was = mid[c];
+      const std::uint8_t is = ((n == 3) | (was & (n == 2))) & world[c];
+      out[c] = is;
+      born += is & (was ^ 1);
+      died += was & (is ^ 1);
+      alive += is;
+    }
+    return {born, died, alive};
+  }
   void step() {
     births = deaths = live = 0;
-    constexpr int W = COLS + 2;
-    for (int r = 1; r <= rows; ++r)
-      for (int c = 1; c <= COLS; ++c) {
-        const int i = r * W + c;
-        const int n = plane[i - W - 1] + plane[i - W] + plane[i - W + 1] + plane[i - 1] +
-                      plane[i + 1] + plane[i + W - 1] + plane[i + W] + plane[i + W + 1];
-        const std::uint8_t was = plane[i];
-        const std::uint8_t is = was ? (n == 2 || n == 3) : n == 3;
-        next[i] = is;
-        births += !was && is;
-        deaths += was && !is;
-        live += is;
-      }
+    for (int r = 1; r <= rows; ++r) {
+      const std::uint8_t* up = &plane[(r - 1) * STRIDE];
+      const row_counts n =
+          step_row(up, up + STRIDE, up + 2 * STRIDE, world.data(), &next[r * STRIDE]);
+      births += static_cast<int>(n.births);
+      deaths += static_cast<int>(n.deaths);
+      live += static_cast<int>(n.live);
+    }
     std::swap(plane, next);
   }
   // The box a generation leaves: the empty one (see colony::reset_bounds) widened by every
   // live cell.
   cell_bounds bounds() {
     cell_bounds b{static_cast<std::int16_t>(rows - 2), 1, LAST_GRID_COLUMN - 1, 1};
-    for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < COLS; ++c)
-        if (at(r, c)) {
-          b.min_row = std::min<std::int16_t>(b.min_row, static_cast<std::int16_t>(r));
-          b.max_row = std::max<std::int16_t>(b.max_row, static_cast<std::int16_t>(r));
-          b.min_col = std::min<std::int16_t>(b.min_col, static_cast<std::int16_t>(c));
-          b.max_col = std::max<std::int16_t>(b.max_col, static_cast<std::int16_t>(c));
-        }
+    for (int r = 0; r < rows; ++r) {
+      const std::uint8_t* first = &at(r, 0);
+      const std::uint8_t* end = first + COLS;
+      const std::uint8_t* left = std::find(first, end, 1);
+      if (left == end) continue;
+      const std::uint8_t* right =
+          std::find(std::make_reverse_iterator(end), std::make_reverse_iterator(left), 1).base() -
+          1;
+      const auto row = static_cast<std::int16_t>(r);
+      b.min_row = std::min(b.min_row, row);
+      b.max_row = std::max(b.max_row, row);
+      b.min_col = std::min(b.min_col, static_cast<std::int16_t>(left - first));
+      b.max_col = std::max(b.max_col, static_cast<std::int16_t>(right - first));
+    }
     return b;
   }
 };
@@ -356,19 +377,43 @@ struct reference_world {
 }
 
 // Random soups, each run for 200 generations beside the reference, cell by cell and count
-// by count, on every kernel; split into shards so that they run side by side.
+// by count, on every kernel the processor runs: each generation of the reference is made
+// once and every kernel is held to it, as the reference costs far more than the kernels.
+// Split into shards so that they run side by side.
 constexpr int SOUPS_PER_MODE = 10000;
-constexpr int SOUP_SHARDS = 10;
+constexpr int SOUP_SHARDS = 20;
 constexpr int SOUP_GENERATIONS = 200;
 
-using soup_shard = on_kernel<std::tuple<std::string, int>>;
+// One kernel's colony, on a screen of its own.
+struct kernel_colony {
+  scripted_device dev;
+  console con{dev};
+  colony col{con};
+  explicit kernel_colony(const colony_kernel& k) { col.use_kernel(k); }
+};
 
-TEST_P(soup_shard, matches_a_full_grid_engine_in_both_modes) {
+struct soup_shard : ::testing::TestWithParam<int> {
+  std::vector<std::unique_ptr<kernel_colony>> colonies;
+  void SetUp() override {
+    std::string lacking;
+    for (const colony_kernel& k : colony::kernels()) {
+      if (k.supported())
+        colonies.push_back(std::make_unique<kernel_colony>(k));
+      else
+        lacking += std::string(lacking.empty() ? "" : ", ") + k.name;
+    }
+    // The kernels tests report each of these as skipped under its own name.
+    if (!lacking.empty()) RecordProperty("kernels_this_processor_lacks", lacking);
+  }
+};
+
+TEST_P(soup_shard, every_kernel_matches_a_full_grid_engine_in_both_modes) {
   const int soups = std::max(1, static_cast<int>(SOUPS_PER_MODE * testing::test_scale()));
   for (int is_ega : {1, 0}) {
-    for (int soup = std::get<1>(GetParam()); soup < soups; soup += SOUP_SHARDS) {
-      set_up_mode(is_ega);
-      reference_world ref(col.row_limit());
+    for (int soup = GetParam(); soup < soups; soup += SOUP_SHARDS) {
+      for (auto& k : colonies)
+        testing::set_up_display(k->con, k->col, is_ega);
+      reference_world ref(colonies.front()->col.row_limit());
       std::mt19937 rng(static_cast<unsigned>(soup * 2 + is_ega));
       // Densities from sparse to crowded, so that soups die, settle and boil.
       const unsigned density = 2 + rng() % 6;
@@ -376,34 +421,44 @@ TEST_P(soup_shard, matches_a_full_grid_engine_in_both_modes) {
         for (int c = 0; c < reference_world::COLS; ++c)
           if (rng() % density == 0) {
             ref.at(r, c) = 1;
-            col.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
+            for (auto& k : colonies)
+              k->col.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
           }
       for (int g = 0; g < SOUP_GENERATIONS; ++g) {
-        generation();
         ref.step();
-        for (int r = 0; r < ref.rows; ++r)
-          for (int c = 0; c < reference_world::COLS; ++c)
-            if ((col.at(r, c).state == CELL_ALIVE) != (ref.at(r, c) != 0))
-              FAIL() << "is_ega " << is_ega << " kernel " << col.kernel().name << " soup " << soup
-                     << " generation " << g << " cell " << r << "," << c;
-        ASSERT_EQ(col.live_count(), ref.live) << "soup " << soup << " generation " << g;
-        ASSERT_EQ(col.births(), ref.births) << "soup " << soup << " generation " << g;
-        ASSERT_EQ(col.deaths(), ref.deaths) << "soup " << soup << " generation " << g;
-        ASSERT_TRUE(same_bounds(col.bounds(), ref.bounds()))
-            << "soup " << soup << " generation " << g;
+        const cell_bounds want_bounds = ref.bounds();
+        for (auto& k : colonies) {
+          colony& col = k->col;
+          col.step();
+          const char* kernel = col.kernel().name;
+          for (int r = 0; r < ref.rows; ++r) {
+            // A whole row at a time, looking for the cell only when the row differs.
+            bool differs = false;
+            for (int c = 0; c < reference_world::COLS; ++c)
+              differs |= (col.at(r, c).state == CELL_ALIVE) != (ref.at(r, c) != 0);
+            if (differs)
+              for (int c = 0; c < reference_world::COLS; ++c)
+                if ((col.at(r, c).state == CELL_ALIVE) != (ref.at(r, c) != 0))
+                  FAIL() << "is_ega " << is_ega << " kernel " << kernel << " soup " << soup
+                         << " generation " << g << " cell " << r << "," << c;
+          }
+          ASSERT_EQ(col.live_count(), ref.live)
+              << kernel << " soup " << soup << " generation " << g;
+          ASSERT_EQ(col.births(), ref.births) << kernel << " soup " << soup << " generation " << g;
+          ASSERT_EQ(col.deaths(), ref.deaths) << kernel << " soup " << soup << " generation " << g;
+          ASSERT_TRUE(same_bounds(col.bounds(), want_bounds))
+              << kernel << " soup " << soup << " generation " << g;
+        }
       }
-      expect_screen_matches_grid();
+      for (auto& k : colonies) {
+        SCOPED_TRACE(k->col.kernel().name);
+        expect_screen_shows_grid(k->con, k->col);
+      }
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(soups, soup_shard,
-                         ::testing::Combine(::testing::ValuesIn(kernel_names()),
-                                            ::testing::Range(0, SOUP_SHARDS)),
-                         [](const auto& test) {
-                           return std::get<0>(test.param) + "_" +
-                                  std::to_string(std::get<1>(test.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(soups, soup_shard, ::testing::Range(0, SOUP_SHARDS));
 
 // Shapes for the cases below, placed by their top-left cell (a blinker by its centre).
 cell_set shape(int r, int c, std::initializer_list<std::pair<int, int>> cells) {

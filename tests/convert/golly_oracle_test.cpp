@@ -7,8 +7,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +21,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -52,9 +56,10 @@ struct run_result {
   std::string err;
 };
 
-// Runs a program under timeout(1), standard error kept in err_file, other output dropped.
+// Runs a program, standard error kept in err_file, other output dropped; one that has not
+// ended after a minute is killed. The wait is on a descriptor of the process, so the test
+// spawns each program alone, where a timeout(1) in front of it would double the spawns.
 run_result run(std::vector<std::string> args, const fs::path& err_file) {
-  args.insert(args.begin(), {"timeout", "-s", "KILL", "60"});
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -64,11 +69,20 @@ run_result run(std::vector<std::string> args, const fs::path& err_file) {
   const std::vector<char*> argv = testing::exec_arguments(args);
   pid_t pid = 0;
   run_result r;
-  if (posix_spawnp(&pid, "timeout", &actions, nullptr, argv.data(), environ) == 0) {
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    // By its system call: glibc 2.36's <sys/pidfd.h> declares pidfd_open without C linkage.
+    const int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    pollfd ended{process, POLLIN, 0};
+    int ready = 0;
+    while (process >= 0 && (ready = poll(&ended, 1, 60000)) < 0 && errno == EINTR) {
+    }
+    // Without the descriptor (a kernel before 5.3) the wait has no limit.
+    if (process >= 0 && ready == 0) kill(pid, SIGKILL);
+    if (process >= 0) close(process);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    // timeout answers 137 for a program it had to kill.
+    // 127 is the child's answer when the program could not be started.
     if (WIFEXITED(status) && WEXITSTATUS(status) < 124) r.status = WEXITSTATUS(status);
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -357,6 +371,9 @@ TEST(golly_oracle, converts_the_collection_and_the_lexicon_as_golly_reads_and_ru
     for (std::size_t i; (i = next++) < checks.size();) {
       const check& c = checks[i];
       const std::string name = c.source.lexically_relative(GOLLY).string();
+      // The cells bgolly reads from the source, read once for both screens; none when it
+      // fails.
+      std::optional<std::optional<cell_set>> golly_reading;
       for (const int lines : {43, 25}) {
         const run_result r = run({ZOLT_CONVERT_BINARY, "--force", "--lines", std::to_string(lines),
                                   c.source.string(), zol.string()},
@@ -379,10 +396,14 @@ TEST(golly_oracle, converts_the_collection_and_the_lexicon_as_golly_reads_and_ru
           const played_pattern start(bytes);
           const cell_set placed = start.live();
           // The cells, against what bgolly reads from the source itself.
-          const run_result g = run({BGOLLY, "-q", "-q", "-a", "HashLife", "-m", "0", "-o",
-                                    mc.string(), c.source.string()},
-                                   err);
-          if (g.status != 0 || normalised(read_macrocell(slurp(mc))) != normalised(placed))
+          if (!golly_reading) {
+            const run_result g = run({BGOLLY, "-q", "-q", "-a", "HashLife", "-m", "0", "-o",
+                                      mc.string(), c.source.string()},
+                                     err);
+            golly_reading =
+                g.status == 0 ? std::optional(normalised(read_macrocell(slurp(mc)))) : std::nullopt;
+          }
+          if (!*golly_reading || **golly_reading != normalised(placed))
             failure = "cells differ from bgolly's reading";
           if (failure.empty() && i % step == 0) {
             const world_frame w{start.col.row_limit()};

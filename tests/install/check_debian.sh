@@ -23,8 +23,9 @@ else
     tar -C "$work/zolt" -xf -
 fi
 
-# The suite has run already in the test command: nocheck, so it does not run twice.
-(cd "$work/zolt" && DEB_BUILD_OPTIONS="nocheck parallel=4" dpkg-buildpackage -us -uc -b \
+# The suite has run already in the test command: nocheck, so it does not run twice. Eight
+# jobs, as the package is built while the browser tests, which mostly wait, run.
+(cd "$work/zolt" && DEB_BUILD_OPTIONS="nocheck parallel=8" dpkg-buildpackage -us -uc -b \
   >"$work/build.log" 2>&1) || { tail -n 60 "$work/build.log" >&2; fail "dpkg-buildpackage failed"; }
 changes=$(ls "$work"/zolt_*.changes)
 deb=$(ls "$work"/zolt_*.deb)

@@ -272,17 +272,24 @@ TEST(terminal_device, turns_terminal_input_into_pc_keys) {
   EXPECT_EQ(std::get<key_event>(esc[0]).ch, KEY_ESC);
 }
 
-// Polls the button state a few times over a while, as the program's loops do: each poll
-// takes at most one change of the buttons from the terminal, and what came behind a change
-// is held back a moment.
-mouse_regs settled_state(console& con) {
+// Polls the button state as the program's loops do until wanted holds or WAIT has passed,
+// and gives the last state: each poll takes at most one change of the buttons from the
+// terminal, and what came behind a change is held back a moment.
+template <class Wanted>
+mouse_regs state_once(console& con, Wanted wanted) {
+  const auto end = std::chrono::steady_clock::now() + WAIT;
   mouse_regs state{3};
-  for (int i = 0; i < 5; ++i) {
-    std::this_thread::sleep_for(15ms);
+  do {
     state = {3};
     con.mouse_call(state);
-  }
+  } while (!wanted(state) && std::chrono::steady_clock::now() < end);
   return state;
+}
+mouse_regs state_at(console& con, int col, int row) {
+  return state_once(con, [&](const mouse_regs& s) { return s.cx == col * 8 && s.dx == row * 8; });
+}
+mouse_regs state_with_buttons(console& con, std::uint16_t buttons) {
+  return state_once(con, [&](const mouse_regs& s) { return s.bx == buttons; });
 }
 
 TEST(terminal_device, follows_mouse_reports_into_the_driver) {
@@ -296,15 +303,13 @@ TEST(terminal_device, follows_mouse_reports_into_the_driver) {
   // button bit, then release: the driver remembers the button until the release.
   rig.term.send("\x1b[<0;11;6M");
   rig.term.send("\x1b[<32;14;7M");
-  std::this_thread::sleep_for(50ms);
-  mouse_regs state = settled_state(con);
+  mouse_regs state = state_at(con, 13, 6);
   EXPECT_EQ(state.bx, 1);
   EXPECT_EQ(state.cx, 13 * 8);
   EXPECT_EQ(state.dx, 6 * 8);
 
   rig.term.send("\x1b[<0;14;7m");
-  std::this_thread::sleep_for(50ms);
-  settled_state(con);
+  EXPECT_EQ(state_with_buttons(con, 0).bx, 0);
   mouse_regs release{6, 0};
   con.mouse_call(release);
   EXPECT_EQ(release.ax, 0);
@@ -312,37 +317,31 @@ TEST(terminal_device, follows_mouse_reports_into_the_driver) {
 
   // The older X10 form: right button down at column 2, row 3, then a release of "any".
   rig.term.send("\x1b[M\x22\x23\x24");
-  std::this_thread::sleep_for(50ms);
-  state = settled_state(con);
+  state = state_with_buttons(con, 2);
   EXPECT_EQ(state.bx, 2);
   EXPECT_EQ(state.cx, 2 * 8);
   EXPECT_EQ(state.dx, 3 * 8);
   rig.term.send("\x1b[M\x23\x23\x24");
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(settled_state(con).bx, 0);
+  EXPECT_EQ(state_with_buttons(con, 0).bx, 0);
 
   // A press and its release in one read are both seen: the release is held back a moment
-  // after the press.
+  // after the press, so the poll right after the one that took the press still finds the
+  // button down.
   rig.term.send("\x1b[<0;5;5M\x1b[<0;5;5m");
-  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(state_with_buttons(con, 1).bx, 1);
   state = {3};
   con.mouse_call(state);
   EXPECT_EQ(state.bx, 1);
-  state = {3};
-  con.mouse_call(state);
-  EXPECT_EQ(state.bx, 1);
-  std::this_thread::sleep_for(20ms);
-  state = {3};
-  con.mouse_call(state);
-  EXPECT_EQ(state.bx, 0);
+  EXPECT_EQ(state_with_buttons(con, 0).bx, 0);
 
   // A click right of the screen, on a terminal wider than it, or below its lines reaches the
-  // console as it came, and the console drops it: nothing is pressed, the pointer stays.
+  // console as it came, and the console drops it: nothing is pressed, the pointer stays. The
+  // key sent behind them shows when they have all been taken.
   mouse_regs releases{6, 0};
   con.mouse_call(releases);
-  rig.term.send("\x1b[<0;111;6M\x1b[<0;111;6m\x1b[<0;5;45M\x1b[<0;5;45m");
-  std::this_thread::sleep_for(50ms);
-  state = settled_state(con);
+  rig.term.send("\x1b[<0;111;6M\x1b[<0;111;6m\x1b[<0;5;45M\x1b[<0;5;45mk");
+  state = state_once(con, [&](const mouse_regs&) { return con.key_in_buffer(); });
+  ASSERT_TRUE(con.key_in_buffer()) << "the key behind the clicks did not come";
   EXPECT_EQ(state.bx, 0);
   EXPECT_EQ(state.cx, 4 * 8);
   EXPECT_EQ(state.dx, 4 * 8);

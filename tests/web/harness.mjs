@@ -1,6 +1,7 @@
 // What the browser tests share: a static server for the built site, Debian's Chromium
-// started headless through puppeteer-core, and the page's test hook (window.zolt) read as
-// text.
+// started headless through puppeteer-core, the page's test hook (window.zolt) read as
+// text, and the steps of the page's tests (drawing a pattern, the pointer, the colony read
+// back).
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import { execFileSync } from "node:child_process";
@@ -122,4 +123,49 @@ export async function pickByKeys(page, name) {
   for (let i = 0; i < band; i++) await page.keyboard.press("ArrowRight");
   for (let i = 4; i < row; i++) await page.keyboard.press("ArrowDown");
   await page.keyboard.press("Enter");
+}
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Create a New Game, and the editor's blank screen up.
+export async function startCreate(page) {
+  await page.keyboard.press("2");
+  await page.waitForFunction(() => window.zolt.screenText().every((r) => r.trim() === ""), { polling: 20 });
+}
+
+// Moves the pointer onto a cell and waits until the page shows it there (the cell's
+// attribute is no longer the editor's blank 0x11).
+export async function pointerTo(page, row, col) {
+  const p = await cellPoint(page, row, col);
+  await page.mouse.move(p.x, p.y);
+  await page.waitForFunction((r, c) => window.zolt.screenAttrs()[r][c] !== 0x11, { polling: 20 }, row, col);
+}
+
+// Create a New Game, a blinker drawn by three clicks on row 10, and the play menu open.
+export async function drawBlinker(page) {
+  await startCreate(page);
+  for (const col of [40, 41, 42]) await clickCell(page, 10, col);
+  await page.waitForFunction(() => window.zolt.screenText()[10].slice(40, 43) === "***", { polling: 20 });
+  await clickCell(page, 0, 0, "right");
+  await waitForScreen(page, "1. Play Game");
+}
+
+// The colony's lines as the program drew them: the live cells ("*"), the cells drawn through
+// the console stream (0x1F: each flipped cell, live or not, as in the terminal), and the
+// cells that are neither drawn nor the blank 0x11 fill. The cell under the mouse pointer
+// (pointer: [row, column]) keeps its character but not its attribute.
+export async function colonyCells(page, pointer) {
+  const { rows, attrs } = await page.evaluate(() => ({
+    rows: window.zolt.screenText(), attrs: window.zolt.screenAttrs() }));
+  const live = [], drawn = [], other = [];
+  for (let r = 1; r < rows.length; r++) {
+    for (let c = 0; c < 80; c++) {
+      const ch = rows[r][c], attr = attrs[r][c];
+      if (ch === "*") live.push([r, c]);
+      if (pointer && pointer[0] === r && pointer[1] === c) continue;
+      if (attr === 0x1f && (ch === "*" || ch === " ")) drawn.push([r, c]);
+      else if (attr !== 0x11 || ch !== " ") other.push([r, c, ch, attr]);
+    }
+  }
+  return { live, drawn, other };
 }

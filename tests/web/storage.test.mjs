@@ -12,8 +12,11 @@ after(async () => { await chrome?.close(); site?.close(); });
 
 const screen = (page) => page.evaluate(() => window.zolt.screenText().join("\n"));
 
+// The tab a step works in is brought to the front first: a tab in the background draws no
+// frames and has its timers slowed to one a second, as a user's hidden tab has.
 // Create a New Game, one cell drawn, and the play menu open.
 async function createAndDraw(page) {
+  await page.bringToFront();
   await page.keyboard.press("2");
   await page.waitForFunction(() => window.zolt.screenText().every((r) => r.trim() === ""), { polling: 20 });
   await clickCell(page, 10, 40);
@@ -25,6 +28,7 @@ async function createAndDraw(page) {
 // The play menu's Save Game with the dialog's two lines typed; resolves once the dialog has
 // closed (the overwrite question may follow), or at once when not closed.
 async function typeSave(page, name, title, { closed = true } = {}) {
+  await page.bringToFront();
   await page.keyboard.press("2");
   await waitForScreen(page, "filename:");
   await page.keyboard.type(name + "\r", { delay: 10 });
@@ -69,10 +73,12 @@ test("two tabs save through the dialog and import: nothing of either is lost, th
                           { polling: 20 });
   await save(b, "BBB", "Tab B");
   // ... and the other tab's, told by the channel.
+  await a.bringToFront();
   await a.waitForFunction(() => [...document.getElementById("saved").options].some((o) => o.value === "BBB.ZOL"),
                           { polling: 20 });
   // Imports in both: b's takes a name free in every tab, and removes nothing.
   assert.match(await importText(a, "frog.cells", "!Name: Frog\n.OOO\nOOO.\n"), /^Imported as FROG\.ZOL/);
+  await b.bringToFront();
   assert.match(await importText(b, "frog.cells", "!Name: Frog\nOO\n"), /^Imported as FROG2\.ZOL/);
   const fresh = await listedInNewTab(context, ["AAA", "BBB", "FROG", "FROG2"]);
   await fresh.close();
