@@ -388,7 +388,7 @@ constexpr int SOUP_GENERATIONS = 200;
 struct kernel_colony {
   scripted_device dev;
   console con{dev};
-  colony col{con};
+  colony col{screen_writer(con)};
   explicit kernel_colony(const colony_kernel& k) { col.use_kernel(k); }
 };
 
