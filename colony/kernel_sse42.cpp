@@ -21,32 +21,56 @@ typedef std::uint16_t cells8 __attribute__((vector_size(16)));
   next_near<word2, SSE42_LANES>(p, runs, near);
 }
 
-// Draws a row's changed cells eight at a time (the low word eight groups, the high word,
-// which holds the last 16 columns, two): each cell's look and whether it changed are spread
-// from the bits to whole cells by comparing them with the bit of its place.
+typedef std::uint8_t bytes16 __attribute__((vector_size(16)));
+
+// Draws a row's changed cells sixteen at a time, two vectors of eight (the low word four
+// groups, the high word, which holds the last 16 columns, one): the two bytes of a group's
+// bits are spread over sixteen bytes by one shuffle, each kept where its place's bit is set,
+// and widened to whole cells.
 struct draw_by_vectors {
-  [[gnu::always_inline]] static void groups(std::uint16_t* line, word changed, word now, int count,
-                                            const draw_looks& looks) {
-    const std::uint16_t DEAD = looks.shown[0], ALIVE = looks.shown[1];
-    const cells8 place = {1, 2, 4, 8, 16, 32, 64, 128};
-    const cells8 zero{};
-    for (int g = 0; g < count; ++g) {
-      const auto c8 = static_cast<std::uint16_t>(changed >> 8 * g & 0xFF);
-      const auto n8 = static_cast<std::uint16_t>(now >> 8 * g & 0xFF);
-      const cells8 mask = reinterpret_cast<cells8>((place & c8) != zero);
-      const cells8 alive = reinterpret_cast<cells8>((place & n8) != zero);
-      const cells8 look = DEAD ^ (alive & static_cast<std::uint16_t>(DEAD ^ ALIVE));
-      cells8 w;
-      std::memcpy(&w, line + 8 * g, sizeof w);
-      w ^= (w ^ look) & mask;
-      std::memcpy(static_cast<void*>(line + 8 * g), &w, sizeof w);
-    }
+  // Whole cells from the bits of bytes B and B + 1 of bits: all ones where a bit is set.
+  template <int B>
+  [[gnu::always_inline]] static void spread(const bytes16& bits, cells8& first, cells8& second) {
+    const bytes16 place = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    const bytes16 b = __builtin_shufflevector(bits, bits, B, B, B, B, B, B, B, B, B + 1, B + 1,
+                                              B + 1, B + 1, B + 1, B + 1, B + 1, B + 1);
+    const bytes16 set = reinterpret_cast<bytes16>((b & place) == place);
+    first = reinterpret_cast<cells8>(
+        __builtin_shufflevector(set, set, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7));
+    second = reinterpret_cast<cells8>(__builtin_shufflevector(set, set, 8, 8, 9, 9, 10, 10, 11, 11,
+                                                              12, 12, 13, 13, 14, 14, 15, 15));
   }
+  [[gnu::always_inline]] static void cells(std::uint16_t* at, const cells8& mask,
+                                           const cells8& alive, const draw_looks& looks) {
+    const std::uint16_t DEAD = looks.shown[0], ALIVE = looks.shown[1];
+    const cells8 look = DEAD ^ (alive & static_cast<std::uint16_t>(DEAD ^ ALIVE));
+    cells8 w;
+    std::memcpy(&w, at, sizeof w);
+    w ^= (w ^ look) & mask;
+    std::memcpy(static_cast<void*>(at), &w, sizeof w);
+  }
+  // The 16 cells from column 8 * B of line.
+  template <int B>
+  [[gnu::always_inline]] static void group(std::uint16_t* line, const bytes16& changed,
+                                           const bytes16& now, const draw_looks& looks) {
+    cells8 mask[2], alive[2];
+    spread<B>(changed, mask[0], mask[1]);
+    spread<B>(now, alive[0], alive[1]);
+    cells(line + 8 * B, mask[0], alive[0], looks);
+    cells(line + 8 * B + 8, mask[1], alive[1], looks);
+  }
+  // Every group is drawn, its cells that did not change left as they are. Only the high
+  // word's group is left out when the high word cannot change.
   template <unsigned PARTS>
   [[gnu::always_inline]] static void row(std::uint16_t* line, word lo, word hi, word now_lo,
                                          word now_hi, const draw_looks& looks) {
-    groups(line, lo, now_lo, 8, looks);
-    if constexpr ((PARTS & HI_PART) != 0) groups(line + 64, hi, now_hi, 2, looks);
+    const bytes16 changed = reinterpret_cast<bytes16>(word2{lo, hi});
+    const bytes16 now = reinterpret_cast<bytes16>(word2{now_lo, now_hi});
+    group<0>(line, changed, now, looks);
+    group<2>(line, changed, now, looks);
+    group<4>(line, changed, now, looks);
+    group<6>(line, changed, now, looks);
+    if constexpr ((PARTS & HI_PART) != 0) group<8>(line, changed, now, looks);
   }
 };
 
