@@ -23,6 +23,9 @@ typedef std::uint16_t cells8 __attribute__((vector_size(16)));
 
 typedef std::uint8_t bytes16 __attribute__((vector_size(16)));
 
+// Up to this many changes in a row, drawing them one by one is still the quicker way.
+constexpr int SOME_CHANGES = 8;
+
 // Draws a row's changed cells sixteen at a time, two vectors of eight (the low word four
 // groups, the high word, which holds the last 16 columns, one): the two bytes of a group's
 // bits are spread over sixteen bytes by one shuffle, each kept where its place's bit is set,
@@ -60,10 +63,13 @@ struct draw_by_vectors {
     cells(line + 8 * B + 8, mask[1], alive[1], looks);
   }
   // Every group is drawn, its cells that did not change left as they are. Only the high
-  // word's group is left out when the high word cannot change.
+  // word's group is left out when the high word cannot change. A row of a few changes more
+  // than draw_each's share is still drawn one by one: the five groups cost more.
   template <unsigned PARTS>
   [[gnu::always_inline]] static void row(std::uint16_t* line, word lo, word hi, word now_lo,
                                          word now_hi, const draw_looks& looks) {
+    if (std::popcount(lo) + std::popcount(hi) <= SOME_CHANGES)
+      return draw_each(line, lo, hi, now_lo, now_hi, looks);
     const bytes16 changed = reinterpret_cast<bytes16>(word2{lo, hi});
     const bytes16 now = reinterpret_cast<bytes16>(word2{now_lo, now_hi});
     group<0>(line, changed, now, looks);
