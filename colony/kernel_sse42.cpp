@@ -1,5 +1,5 @@
 // The x86-64-v2 kernel, for the processors without AVX2: two rows a 128-bit vector, the
-// processor's own population count, changed cells drawn eight at a time. Compiled for its
+// processor's own population count, changed cells drawn sixteen at a time. Compiled for its
 // instruction sets function by function (ZOLT_SSE42_TARGET), so that the rest of the file,
 // and the program, runs on any x86-64.
 #include "colony/kernels.h"
@@ -16,12 +16,11 @@ using namespace passes;
 
 typedef word word2 __attribute__((vector_size(8 * SSE42_LANES)));
 typedef std::uint16_t cells8 __attribute__((vector_size(16)));
+typedef std::uint8_t bytes16 __attribute__((vector_size(16)));
 
 [[gnu::target(ZOLT_SSE42_TARGET)]] void next_sse42(rows& p, word runs, near_columns near) {
   next_near<word2, SSE42_LANES>(p, runs, near);
 }
-
-typedef std::uint8_t bytes16 __attribute__((vector_size(16)));
 
 // Up to this many changes in a row, drawing them one by one is still the quicker way.
 constexpr int SOME_CHANGES = 8;
