@@ -232,6 +232,8 @@ template <class V, int LANES>
 [[gnu::always_inline]] inline void limit_up(const V& before, const V& block, V& out) {
   if constexpr (LANES == 1)
     out = before;
+  else if constexpr (LANES == 2)
+    out = __builtin_shufflevector(before, block, 1, 2);
   else if constexpr (LANES == 4)
     out = __builtin_shufflevector(before, block, 3, 4, 5, 6);
   else
@@ -241,6 +243,8 @@ template <class V, int LANES>
 [[gnu::always_inline]] inline void limit_down(const V& block, const V& after, V& out) {
   if constexpr (LANES == 1)
     out = after;
+  else if constexpr (LANES == 2)
+    out = __builtin_shufflevector(block, after, 1, 2);
   else if constexpr (LANES == 4)
     out = __builtin_shufflevector(block, after, 1, 2, 3, 4);
   else
@@ -301,14 +305,22 @@ struct limit_kernel {
 };
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+typedef std::uint64_t limit_word2 __attribute__((vector_size(16)));
 typedef std::uint64_t limit_word4 __attribute__((vector_size(32)));
 typedef std::uint64_t limit_word8 __attribute__((vector_size(64)));
 
+[[gnu::target("sse4.2,popcnt")]] void limit_sse42(const limit_grid& g, limit_grid& n) {
+  limit_generation<limit_word2, 2>(g, n);
+}
 [[gnu::target("avx2")]] void limit_avx2(const limit_grid& g, limit_grid& n) {
   limit_generation<limit_word4, 4>(g, n);
 }
 [[gnu::target("avx512f")]] void limit_avx512(const limit_grid& g, limit_grid& n) {
   limit_generation<limit_word8, 8>(g, n);
+}
+bool has_sse42() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("popcnt");
 }
 bool has_avx2() {
   __builtin_cpu_init();
@@ -328,6 +340,7 @@ bool always() {
 constexpr limit_kernel LIMIT_KERNELS[] = {
     {"portable", always, limit_portable},
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    {"sse42", has_sse42, limit_sse42},
     {"avx2", has_avx2, limit_avx2},
     {"avx512", has_avx512, limit_avx512},
 #endif

@@ -93,6 +93,7 @@ using namespace kernels;
 constexpr colony_kernel KERNELS[] = {
     {"portable", 1, portable_supported, portable_step},
 #ifdef ZOLT_HAVE_X86_KERNELS
+    {"sse42", SSE42_LANES, sse42_supported, sse42_step},
     {"avx2", AVX2_LANES, avx2_supported, avx2_step},
     {"avx512", AVX512_LANES, avx512_supported, avx512_step},
 #endif

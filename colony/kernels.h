@@ -1,7 +1,7 @@
-// The kernels of this build, each in a file of its own (kernel_portable.cpp, kernel_avx2.cpp,
-// kernel_avx512.cpp) with the instruction sets it is compiled for, and what the table of
-// kernels in colony.cpp takes from each: its lanes, its check and its step. For the colony's
-// own files.
+// The kernels of this build, each in a file of its own (kernel_portable.cpp, kernel_sse42.cpp,
+// kernel_avx2.cpp, kernel_avx512.cpp) with the instruction sets it is compiled for, and what the
+// table of kernels in colony.cpp takes from each: its lanes, its check and its step. For the
+// colony's own files.
 #pragma once
 
 #include "colony/colony.h"
@@ -41,6 +41,14 @@ bool portable_supported();
 void portable_step(colony& col);
 
 #ifdef ZOLT_HAVE_X86_KERNELS
+// x86-64-v2, for the processors without AVX2: 128-bit vectors of two rows, and the
+// processor's population count (without it, a call to the compiler's library for each).
+#define ZOLT_SSE42_FEATURES(FIRST, NEXT) FIRST("sse4.2") NEXT("popcnt")
+#define ZOLT_SSE42_TARGET ZOLT_SSE42_FEATURES(ZOLT_TARGET_FIRST, ZOLT_TARGET_NEXT)
+inline constexpr int SSE42_LANES = 2;
+bool sse42_supported();
+[[gnu::target(ZOLT_SSE42_TARGET)]] void sse42_step(colony& col);
+
 // The processor's population count and bit manipulation come with AVX2, but are checked on
 // their own all the same.
 #define ZOLT_AVX2_FEATURES(FIRST, NEXT) FIRST("avx2") NEXT("popcnt") NEXT("bmi")

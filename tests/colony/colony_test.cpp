@@ -75,6 +75,9 @@ TEST(colony_kernels, the_colony_starts_with_the_last_kernel_the_processor_runs) 
   EXPECT_TRUE(kernels.front().supported());
 #if defined(__x86_64__)
   EXPECT_NE(colony::find_kernel("avx2"), nullptr);
+  // x86-64-v2 comes before AVX2: where both run, AVX2 is the faster.
+  EXPECT_LT(colony::find_kernel("sse42"), colony::find_kernel("avx2"));
+  EXPECT_NE(colony::find_kernel("sse42"), nullptr);
   EXPECT_NE(colony::find_kernel("avx512"), nullptr);
 #endif
   EXPECT_EQ(colony::find_kernel("no such kernel"), nullptr);
