@@ -2,6 +2,7 @@
 // terminal, the path of its file) are handed to the program here and nowhere else.
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -31,6 +32,11 @@ int main(int argc, char** argv) {
       .out = std::cout,
       .err = std::cerr,
       .self = this_program(),
+      .env = [](const std::string& name) -> std::optional<std::string> {
+        const char* value = std::getenv(name.c_str());
+        if (value == nullptr) return std::nullopt;
+        return value;
+      },
       .open_device = [](std::string& error) -> std::unique_ptr<zolt::device> {
         return zolt::terminal_device::open({}, error);
       },
