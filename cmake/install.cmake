@@ -10,7 +10,7 @@ endif()
 
 # The man pages carry the version and the library's path: the sources are templates (.in),
 # filled in the build tree only.
-foreach(page zolt.6 zolt-convert.1)
+foreach(page zolt.6 zolt-convert.6)
   configure_file(${PROJECT_SOURCE_DIR}/man/${page}.in ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
   string(REGEX MATCH "[0-9]$" section ${page})
   install(FILES ${PROJECT_BINARY_DIR}/man/${page}

@@ -217,7 +217,8 @@ void console::mouse_call(mouse_regs& regs) {
     if (function == MOUSE_RESET) mouse_present_ = 0;
     return;
   }
-  const bool poll = function == MOUSE_GET_STATE || function == MOUSE_GET_RELEASES;
+  const bool poll = function == MOUSE_GET_STATE || function == MOUSE_GET_PRESSES ||
+                    function == MOUSE_GET_RELEASES;
   if (poll) {
     // The editor and the picker poll in tight loops; once IDLE_POLLS polls in a row have
     // found nothing new, wait a little for input instead of spinning (console/poll_rhythm.h).

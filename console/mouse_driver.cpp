@@ -13,7 +13,15 @@ void mouse_driver::apply(const mouse_event& e) {
   x_ = e.col * UNITS_PER_CELL;
   y_ = e.row * UNITS_PER_CELL;
   clamp();
+  const std::uint16_t went_down = e.buttons & ~buttons_;
   buttons_ = e.buttons;
+  for (std::uint16_t b = 0; b < MOUSE_BUTTONS_COUNTED; ++b) {
+    if (!(went_down & (1u << b))) continue;
+    press_count& p = presses_[b];
+    if (p.count < 0xFFFF) ++p.count;
+    p.x = x_;
+    p.y = y_;
+  }
   if (left_was_down && !(buttons_ & MOUSE_LEFT)) {
     if (left_releases_ < 0xFFFF) ++left_releases_;
     release_x_ = x_;
@@ -36,6 +44,8 @@ void mouse_driver::reset(int screen_lines) {
   max_y_ = screen_lines * UNITS_PER_CELL - 1;
   x_ = screen::COLUMNS / 2 * UNITS_PER_CELL;
   y_ = screen_lines / 2 * UNITS_PER_CELL;
+  for (press_count& p : presses_)
+    p = {};
   left_releases_ = 0;
   release_x_ = release_y_ = 0;
   screen_mask_ = POINTER_SCREEN_MASK;
@@ -71,6 +81,18 @@ void mouse_driver::call(mouse_regs& r, int screen_lines) {
       x_ = static_cast<std::int16_t>(r.cx);
       y_ = static_cast<std::int16_t>(r.dx);
       clamp();
+      break;
+    case MOUSE_GET_PRESSES:
+      r.ax = buttons_;
+      if (r.bx < MOUSE_BUTTONS_COUNTED) {
+        press_count& p = presses_[r.bx];
+        r.bx = p.count;
+        r.cx = static_cast<std::uint16_t>(p.x);
+        r.dx = static_cast<std::uint16_t>(p.y);
+        p.count = 0;
+      } else {
+        r.bx = r.cx = r.dx = 0;
+      }
       break;
     case MOUSE_GET_RELEASES:
       // Only the left button's releases are counted; the program asks for no other.

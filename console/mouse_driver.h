@@ -1,5 +1,6 @@
 // The mouse driver the program talks to through mouse_call: pointer position in the
-// driver's units of 8 per text cell, the button word, the count of left-button releases,
+// driver's units of 8 per text cell, the button word, the counts of presses of each button
+// and of left-button releases,
 // the show/hide counter, the pointer's ranges and the software text pointer's masks.
 // It follows the terminal's reports in the order they came.
 #pragma once
@@ -25,8 +26,8 @@ class mouse_driver {
  public:
   static constexpr int UNITS_PER_CELL = MOUSE_UNITS_PER_CELL;
 
-  // Follows one report: the pointer moves to the reported cell (kept within the ranges),
-  // and a left button that went up counts as a release.
+  // Follows one report: the pointer moves to the reported cell (kept within the ranges), a
+  // button that went down counts as a press, and a left button that went up as a release.
   void apply(const mouse_event& e);
   // Carries out the functions of mouse_functions.h; others answer nothing.
   // screen_lines is the number of lines the screen shows, for the reset's ranges.
@@ -41,6 +42,11 @@ class mouse_driver {
   int x_ = 0;
   int y_ = 0;
   std::uint16_t buttons_ = 0;
+  struct press_count {
+    std::uint16_t count = 0;
+    int x = 0, y = 0;  // where the last one happened
+  };
+  press_count presses_[MOUSE_BUTTONS_COUNTED] = {};
   std::uint16_t left_releases_ = 0;
   int release_x_ = 0;
   int release_y_ = 0;

@@ -16,6 +16,9 @@ inline constexpr std::uint16_t MOUSE_HIDE_POINTER = 2;
 inline constexpr std::uint16_t MOUSE_GET_STATE = 3;
 // Moves the pointer to cx, dx.
 inline constexpr std::uint16_t MOUSE_SET_POSITION = 4;
+// Presses of the button bx (0 the left, 1 the right, 2 the middle): ax the button word, bx
+// the count since the last call for that button, cx and dx where the last one happened.
+inline constexpr std::uint16_t MOUSE_GET_PRESSES = 5;
 // Releases of the button bx (0 the left): ax the button word, bx the count since the last
 // call, cx and dx where the last one happened.
 inline constexpr std::uint16_t MOUSE_GET_RELEASES = 6;
@@ -28,6 +31,12 @@ inline constexpr std::uint16_t MOUSE_SET_TEXT_POINTER = 10;
 // Bits of the button word.
 inline constexpr std::uint16_t MOUSE_LEFT = 1;
 inline constexpr std::uint16_t MOUSE_RIGHT = 2;
+inline constexpr std::uint16_t MOUSE_MIDDLE = 4;
+// A button's number, as functions 5 and 6 take it in bx; function 5 counts the presses of
+// the first MOUSE_BUTTONS_COUNTED.
+inline constexpr std::uint16_t MOUSE_LEFT_NUMBER = 0;
+inline constexpr std::uint16_t MOUSE_RIGHT_NUMBER = 1;
+inline constexpr std::uint16_t MOUSE_BUTTONS_COUNTED = 3;
 
 // Pointer positions are in driver units, this many to a text cell either way.
 inline constexpr int MOUSE_UNITS_PER_CELL = 8;

@@ -14,16 +14,24 @@ command_line parse_command_line(const std::vector<std::string>& args) {
       if (cl.what == command_line::action::play) cl.what = command_line::action::help;
     } else if (!options_done && (a == "--version" || a == "-V")) {
       if (cl.what == command_line::action::play) cl.what = command_line::action::version;
+    } else if (!options_done && a == "--home") {
+      cl.home = true;
     } else if (!options_done && a.size() > 1 && a[0] == '-') {
-      return {command_line::action::usage_error, std::nullopt, "unknown option '" + a + "'"};
+      return {command_line::action::usage_error, std::nullopt, false, "unknown option '" + a + "'"};
     } else if (cl.directory) {
-      return {command_line::action::usage_error, std::nullopt, "one directory at most"};
+      return {command_line::action::usage_error, std::nullopt, false, "one directory at most"};
     } else {
       cl.directory = a;
     }
   }
+  if (cl.home && cl.directory && cl.what == command_line::action::play)
+    return {command_line::action::usage_error, std::nullopt, false,
+            "--home or a directory, not both"};
   // Asking for help or the version never plays, whatever else is given.
-  if (cl.what != command_line::action::play) cl.directory.reset();
+  if (cl.what != command_line::action::play) {
+    cl.directory.reset();
+    cl.home = false;
+  }
   return cl;
 }
 
@@ -40,12 +48,29 @@ std::string keys_text() {
          "               empty name (or blanks) gets the bell and is asked for again:\n"
          "               saved as .ZOL it would be a hidden file the list never shows\n"
          "  running      > or . slows down, < or , speeds up, holding the left button\n"
-         "               speeds up; any other key or the right button stops the run\n";
+         "               speeds up; any other key or the right button stops the run;\n"
+         "               the first < from the starting pace takes the pause to 0; >\n"
+         "               lengthens it again\n";
 }
+
+namespace {
+
+// Where the library's two sets are: beside this zolt, or where an install will put them.
+// before_once goes before "once ZOLT is installed".
+std::string library_place(const std::optional<std::filesystem::path>& library,
+                          const char* before_once = " ") {
+  if (library) return (*library / "43").string() + " and " + (*library / "25").string();
+  // This zolt runs from outside an install (the build tree): the path it will have.
+  const std::string installed = ZOLT_INSTALLED_LIBRARY;
+  return installed + "/43 and " + installed + "/25" + before_once + "once ZOLT is installed";
+}
+
+}  // namespace
 
 std::string usage_text(const std::optional<std::filesystem::path>& library) {
   std::string text =
       "Usage: zolt [DIRECTORY]\n"
+      "       zolt --home\n"
       "       zolt --help | --version\n"
       "\n"
       "ZOLT grows a colony of cells on an 80-column colour text screen: draw a\n"
@@ -53,23 +78,29 @@ std::string usage_text(const std::optional<std::filesystem::path>& library) {
       "generation counter, and run it again. It plays in DIRECTORY, or else in the\n"
       "current directory: the pattern files there (*.ZOL) are listed, and saves go\n"
       "there. The screen has 43 lines on a terminal of at least 80 x 43, else 25.\n"
+      "\n"
+      "  --home       play in a folder of your own, $XDG_DATA_HOME/zolt/43 or /25\n"
+      "               (~/.local/share/zolt/... without XDG_DATA_HOME) by the\n"
+      "               terminal's size at the start, made the first time with a copy\n"
+      "               of the pattern library; files already there are kept\n"
       "\n";
   text += keys_text();
   text +=
       "  everywhere   Ctrl-C ends ZOLT at once (in a field, once it is empty)\n"
       "\n"
-      "A library of classic patterns comes with ZOLT, one set for each screen size:\n";
-  if (library) {
-    text += "  " + (*library / "43").string() + " and " + (*library / "25").string() + "\n";
-  } else {
-    // This zolt runs from outside an install (the build tree): the path it will have.
-    const std::string installed = ZOLT_INSTALLED_LIBRARY;
-    text += "  " + installed + "/43 and " + installed + "/25\n  once ZOLT is installed\n";
-  }
-  text +=
-      "Copy one to a directory of your own and play it there: zolt DIRECTORY.\n"
-      "Pattern files in other formats are converted by zolt-convert(1).\n";
+      "A library of classic patterns comes with ZOLT, one set for each screen size:\n"
+      "  " +
+      library_place(library, "\n  ") +
+      "\n"
+      "Play it with zolt --home, or copy one to a directory of your own and play it\n"
+      "there: zolt DIRECTORY.\n"
+      "Pattern files in other formats are converted by zolt-convert(6).\n";
   return text;
+}
+
+std::string library_hint(const std::optional<std::filesystem::path>& library) {
+  return "no pattern file to load here; the pattern library is in " + library_place(library) +
+         ": play it with zolt --home, or copy one to a directory and play zolt DIRECTORY";
 }
 
 std::optional<std::filesystem::path> installed_library(

@@ -1,4 +1,5 @@
-// What the command line asks of zolt: to play (in the current directory or a given one), or
+// What the command line asks of zolt: to play (in the current directory, a given one or the
+// user's own), or
 // only to print its usage or its version, without a terminal. Anything else is a usage error.
 #pragma once
 
@@ -13,7 +14,8 @@ struct command_line {
   enum class action { play, help, version, usage_error };
   action what = action::play;
   std::optional<std::filesystem::path> directory;  // where to play; the current one if none
-  std::string error;                               // for a usage error: what was wrong
+  bool home = false;  // --home: in the folder of the user's own (control/home_folder.h)
+  std::string error;  // for a usage error: what was wrong
 };
 
 // argv without the program's name.
@@ -25,6 +27,10 @@ std::string keys_text();
 
 // The text of --help. `library` is where the installed pattern library lives, when found.
 std::string usage_text(const std::optional<std::filesystem::path>& library);
+
+// The line that follows "Error opening" when the list had no pattern file: where the
+// library is (as usage_text says) and how to play it.
+std::string library_hint(const std::optional<std::filesystem::path>& library);
 
 // The installed pattern library next to the program whose file is self
 // (PREFIX/share/zolt/patterns when self is PREFIX/bin/zolt), if it is there.

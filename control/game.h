@@ -16,6 +16,9 @@ struct play_context;
 struct game_result {
   int status = 0;
   std::string message;  // for the user once the device is restored; empty for none
+  // The game ended on a pick from a list without a pattern file ("Error opening" with no
+  // name): the folder played in has none.
+  bool picked_from_empty_list = false;
 };
 
 // Plays on dev with files until the user declines another run or the program ends from a

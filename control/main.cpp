@@ -28,12 +28,15 @@ std::optional<std::filesystem::path> this_program() {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  const char* kernel_name = std::getenv("ZOLT_KERNEL");
   const zolt::program_host host{
       .out = std::cout,
       .err = std::cerr,
       .self = this_program(),
-      .kernel = kernel_name ? kernel_name : "",
+      .env = [](const std::string& name) -> std::optional<std::string> {
+        const char* value = std::getenv(name.c_str());
+        if (value == nullptr) return std::nullopt;
+        return value;
+      },
       .open_device = [](std::string& error) -> std::unique_ptr<zolt::device> {
         return zolt::terminal_device::open({}, error);
       },

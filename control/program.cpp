@@ -35,7 +35,15 @@ int run_program(const std::vector<std::string>& args, const program_host& host) 
   // The list, loads and saves are in the folder it plays in, held open as the file system's
   // own: the process's current directory stays where it was.
   std::unique_ptr<posix_file_system> files;
-  if (cl.directory) {
+  std::optional<std::filesystem::path> data_home;
+  if (cl.home) {
+    std::string why;
+    data_home = zolt_data_home(host.env, why);
+    if (!data_home) {
+      host.err << "zolt: " << printable(why) << "\n" << std::flush;
+      return 1;
+    }
+  } else if (cl.directory) {
     std::error_code error;
     files = posix_file_system::open_folder(*cl.directory, error);
     if (!files) {
@@ -48,11 +56,13 @@ int run_program(const std::vector<std::string>& args, const program_host& host) 
     files = std::make_unique<posix_file_system>();
   }
   std::string error;
+  // ZOLT_KERNEL names the colony's kernel, for tests and benchmarks that run each; unset or
+  // empty, the fastest this processor runs.
   const colony_kernel* kernel = &colony::best_kernel();
-  if (!host.kernel.empty()) {
-    kernel = colony::choose_kernel(host.kernel, error);
+  if (const std::optional<std::string> name = host.env("ZOLT_KERNEL"); name && !name->empty()) {
+    kernel = colony::choose_kernel(*name, error);
     if (!kernel) {
-      host.err << "zolt: ZOLT_KERNEL=" << printable(host.kernel) << ": " << error << "\n"
+      host.err << "zolt: ZOLT_KERNEL=" << printable(*name) << ": " << error << "\n"
                << std::flush;
       return 1;
     }
@@ -63,9 +73,26 @@ int run_program(const std::vector<std::string>& args, const program_host& host) 
     host.err << "zolt: " << error << "\n" << std::flush;
     return 1;
   }
+  const std::optional<std::filesystem::path> library = installed_library(host.self);
+  if (cl.home) {
+    // The library's files are drawn for one screen: the one the terminal has now.
+    const char* lines = dev->has_tall_display() ? "43" : "25";
+    const std::filesystem::path folder = *data_home / lines;
+    std::error_code opened;
+    if (make_home_folder(folder, library ? std::optional(*library / lines) : std::nullopt, error))
+      files = posix_file_system::open_folder(folder, opened);
+    if (!files) {
+      dev.reset();
+      host.err << "zolt: cannot play in " << printable(folder.string()) << ": "
+               << (opened ? opened.message() : printable(error)) << "\n"
+               << std::flush;
+      return 1;
+    }
+  }
   const game_result r = play_game(*dev, *files, *kernel);
   dev.reset();
   if (!r.message.empty()) host.err << "zolt: " << printable(r.message) << "\n" << std::flush;
+  if (r.picked_from_empty_list) host.err << "zolt: " << library_hint(library) << "\n" << std::flush;
   return r.status;
 }
 

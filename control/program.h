@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/device.h"
+#include "control/home_folder.h"
 
 namespace zolt {
 
@@ -22,16 +23,16 @@ struct program_host {
   // The program's own file, near which the installed pattern library is looked for; none
   // when it is not known.
   std::optional<std::filesystem::path> self;
-  // The environment's ZOLT_KERNEL: the colony's kernel by name, for tests and benchmarks that
-  // run each; empty, the fastest this processor runs.
-  std::string kernel;
+  // The process's environment, for the folder --home plays in.
+  environment env;
   // The device to play on, opened once the command line asks to play; nullptr with why in
   // error when there is none. Destroying it gives the terminal back.
   std::function<std::unique_ptr<device>(std::string& error)> open_device;
 };
 
 // Runs zolt with args (argv without the program's name); returns its exit status. It plays
-// in the directory args name, or else in the current one, never changing the current one.
+// in the directory args name, the user's own for --home, or else in the current one, never
+// changing the current one.
 int run_program(const std::vector<std::string>& args, const program_host& host);
 
 }  // namespace zolt

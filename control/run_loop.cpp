@@ -71,6 +71,12 @@ class look_pacer {
 run_state run_colony(console& con, colony& col) {
   run_state run;
   look_pacer pacer;
+  // The run's start is its first look: a click that led here (Play Game in the play menu)
+  // is no click in the run.
+  if (con.mouse_present()) {
+    con.mouse_call(MOUSE_GET_PRESSES, MOUSE_LEFT_NUMBER);
+    con.mouse_call(MOUSE_GET_PRESSES, MOUSE_RIGHT_NUMBER);
+  }
   do {
     if (run.generation < std::numeric_limits<std::uint32_t>::max()) ++run.generation;
     const bool counter_drawn = pacer.looks_next(run.pause_ticks);
@@ -91,10 +97,21 @@ run_state run_colony(console& con, colony& col) {
     }
 
     if (con.mouse_present()) {
+      // A click that began and ended since the last look, within the pause, would go unseen
+      // in the button word, though a key typed then is kept: the driver's press counts keep
+      // it. The counts are taken first, so that a press that comes between the calls is seen
+      // by the button word, once; a press of a button still down at the look is that hold's
+      // own and adds nothing.
+      const std::uint16_t right_presses = con.mouse_call(MOUSE_GET_PRESSES, MOUSE_RIGHT_NUMBER).bx;
+      const std::uint16_t left_presses = con.mouse_call(MOUSE_GET_PRESSES, MOUSE_LEFT_NUMBER).bx;
       const std::uint16_t buttons = con.mouse_call(MOUSE_GET_STATE).bx;
-      // The button word is compared whole: both buttons together do nothing.
-      if (buttons == MOUSE_RIGHT) run.stop = true;
-      if (buttons == MOUSE_LEFT) run.pause_ticks = faster(run.pause_ticks);
+      const bool right_click = right_presses > ((buttons & MOUSE_RIGHT) ? 1 : 0);
+      const bool left_click = left_presses > ((buttons & MOUSE_LEFT) ? 1 : 0);
+      // The button word is compared whole: both buttons together do nothing. A right click
+      // stops the run; a left click counts as the left button held at this look, once.
+      if (buttons == MOUSE_RIGHT || right_click) run.stop = true;
+      if ((buttons | (left_click ? MOUSE_LEFT : 0)) == MOUSE_LEFT)
+        run.pause_ticks = faster(run.pause_ticks);
     }
 
     if (con.key_waiting()) {

@@ -93,6 +93,11 @@ void save_pattern(play_context& ctx, window& menu, bool new_game) {
   const std::string typed_title = wn_gets(dialog, TITLE_CAPACITY);
   wn_close(dialog);
 
+  // DOS kept names in one case: the typed name is stored in capitals, so "glider" is the
+  // GLIDER.ZOL already there, asked about, not a second file beside it. DOS folded only the
+  // letters a to z of a name.
+  for (char& c : file_name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   if (file_name.find('.') == std::string::npos) file_name += ".ZOL";
 
   // A new pattern replaces a file only after a Y. Whether the name is taken, not whether the

@@ -1,20 +1,28 @@
 // font_tool: writes the web page's code page 437 font (web/console_font.h), made from a Linux
 // console font file.
 //
-// Usage: font_tool FONT.psf OUT.bin
+// Usage: font_tool [-v] FONT.psf OUT.bin
+// Quiet unless -v (--verbose) asks it to tell what it made.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "web/console_font.h"
 
 int main(int argc, char** argv) {
+  const bool verbose =
+      argc > 1 && (std::string_view(argv[1]) == "-v" || std::string_view(argv[1]) == "--verbose");
+  if (verbose) {
+    --argc;
+    ++argv;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: font_tool FONT.psf OUT.bin\n");
+    std::fprintf(stderr, "usage: font_tool [-v] FONT.psf OUT.bin\n");
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -39,7 +47,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "font_tool: cannot write %s\n", argv[2]);
     return 1;
   }
-  std::fprintf(stderr, "font_tool: %s: 256 glyphs of 8 x %d, %d stood in for\n", argv[2],
-               font->height, out.stood_in);
+  if (verbose)
+    std::fprintf(stderr,
+                 "font_tool: %s: the 256 characters of code page 437 in 8 x %d pixels; %d of "
+                 "them are not in %s and are drawn by rule or as a look-alike\n",
+                 argv[2], font->height, out.stood_in, argv[1]);
   return 0;
 }

@@ -363,6 +363,27 @@ TEST_F(console_fixture, mouse_motion_while_nobody_asks_keeps_every_release) {
   EXPECT_EQ(released.dx, 7 * 8);
 }
 
+// Function 5 counts each button's presses, where the last one was, until it is asked about
+// that button; a reset clears every count.
+TEST_F(console_fixture, mouse_presses_are_counted_for_each_button) {
+  con.mouse_call(MOUSE_RESET);
+  dev.mouse(1, 2, 1).mouse(1, 2, 0).mouse(3, 4, 3).mouse(5, 6, 2).mouse(5, 6, 0).mouse(7, 8, 2);
+  con.wait_ticks(1);
+  const mouse_regs right = con.mouse_call(MOUSE_GET_PRESSES, MOUSE_RIGHT_NUMBER);
+  EXPECT_EQ(right.ax, MOUSE_RIGHT);  // the buttons down now
+  EXPECT_EQ(right.bx, 2);
+  EXPECT_EQ(right.cx, 7 * 8);
+  EXPECT_EQ(right.dx, 8 * 8);
+  const mouse_regs left = con.mouse_call(MOUSE_GET_PRESSES, MOUSE_LEFT_NUMBER);
+  EXPECT_EQ(left.bx, 2);
+  EXPECT_EQ(left.cx, 3 * 8);
+  EXPECT_EQ(con.mouse_call(MOUSE_GET_PRESSES, MOUSE_RIGHT_NUMBER).bx, 0);
+  dev.mouse(9, 9, 0).mouse(9, 9, 1);
+  con.mouse_call(MOUSE_GET_STATE);
+  con.mouse_call(MOUSE_RESET);
+  EXPECT_EQ(con.mouse_call(MOUSE_GET_PRESSES, MOUSE_LEFT_NUMBER).bx, 0);
+}
+
 TEST_F(console_fixture, mouse_reset_tells_whether_there_is_a_driver) {
   EXPECT_EQ(con.mouse_present(), 0);
   EXPECT_NE(con.mouse_call(MOUSE_RESET).ax, 0);

@@ -24,6 +24,7 @@ TEST(command_line, each_form_asks_for_one_thing) {
     std::vector<std::string> args;
     action what;
     std::optional<std::string> directory;
+    bool home = false;
   };
   const form forms[] = {
       {{}, action::play, std::nullopt},
@@ -38,6 +39,10 @@ TEST(command_line, each_form_asks_for_one_thing) {
       {{"-x"}, action::usage_error, std::nullopt},
       {{"one", "two"}, action::usage_error, std::nullopt},
       {{"--", "--help", "two"}, action::usage_error, std::nullopt},
+      {{"--home"}, action::play, std::nullopt, true},
+      {{"--home", "games"}, action::usage_error, std::nullopt},
+      {{"--", "--home"}, action::play, "--home"},
+      {{"--home", "--help"}, action::help, std::nullopt},
   };
   for (const form& f : forms) {
     std::string shown;
@@ -48,6 +53,7 @@ TEST(command_line, each_form_asks_for_one_thing) {
     EXPECT_EQ(cl.what, f.what);
     EXPECT_EQ(cl.directory,
               f.directory ? std::optional<std::filesystem::path>(*f.directory) : std::nullopt);
+    EXPECT_EQ(cl.home, f.home);
     EXPECT_EQ(cl.error.empty(), f.what != action::usage_error);
   }
 }

@@ -17,6 +17,7 @@
 namespace zolt {
 namespace {
 
+using std::chrono::milliseconds;
 using std::chrono::seconds;
 using testing::row_text;
 
@@ -133,6 +134,43 @@ TEST(run_loop, mouse_buttons_are_compared_as_a_whole_word) {
     t.dev.mouse(5, 5, r.buttons).key('>').at_tick(15).key('q');
     const run_state run = run_colony(t.con, t.col);
     EXPECT_EQ(run.generation, r.stops ? 1u : 2u);
+    EXPECT_EQ(run.pause_ticks, r.pause);
+  }
+}
+
+// A click that begins and ends within a pause is seen at the look after it: the right button
+// stops the run, the left one shortens the pause once. A click before the run (Play Game's in
+// the play menu) is none of the run's.
+TEST(run_loop, a_click_within_a_pause_counts_at_the_next_look) {
+  struct row {
+    const char* what;
+    std::uint16_t button;
+    std::int64_t at_tick;   // the press, the release 60 ms later; before the run when < 0
+    std::int64_t key_tick;  // 'q', which stops the run at the end of the pause it falls in
+    std::uint32_t generations;
+    int pause;
+  };
+  // The first pause ends at tick 10, the second at tick 20.
+  const row rows[] = {
+      {"right click in the first pause", 2, 3, 11, 1, 10},
+      {"left click in the first pause", 1, 3, 5, 1, 0},
+      {"right click before the run", 2, -1, 11, 2, 10},
+      {"left click before the run", 1, -1, 5, 1, 10},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    rig t;
+    t.blinker();
+    t.con.mouse_call(MOUSE_RESET);
+    if (r.at_tick < 0) {
+      t.dev.mouse(5, 5, r.button).mouse(5, 5, 0);
+      t.con.mouse_call(MOUSE_GET_STATE);  // a menu's poll takes the click in
+    } else {
+      t.dev.at_tick(r.at_tick).mouse(5, 5, r.button).after(milliseconds(60)).mouse(5, 5, 0);
+    }
+    t.dev.at_tick(r.key_tick).key('q');
+    const run_state run = run_colony(t.con, t.col);
+    EXPECT_EQ(run.generation, r.generations);
     EXPECT_EQ(run.pause_ticks, r.pause);
   }
 }

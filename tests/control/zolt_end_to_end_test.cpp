@@ -334,6 +334,34 @@ TEST(zolt, a_small_terminal_waits_for_a_resize_and_goes_on) {
   EXPECT_EQ(z.term.screen_text().find("needs a terminal"), std::string::npos);
 }
 
+// A right click of 60 ms, pressed and let go within the starting pace's pause of about half a
+// second, stops the run at the look that ends that pause: the counter shows the same
+// generation as when the click began.
+TEST(zolt, a_right_click_within_a_pause_stops_the_run) {
+  running_zolt z(43, 80);
+  ASSERT_TRUE(z.create());
+  ASSERT_TRUE(z.draw({{10, 20}, {10, 21}, {10, 22}}));
+  ASSERT_TRUE(z.end_drawing());
+  // The counter is drawn as a generation's pause begins: a new number means a pause has just
+  // begun.
+  std::string counter = testing::text_at(z.term, 0, 70, 10);
+  ASSERT_TRUE(z.term.wait_for(
+      [&](const vterm_terminal& t) {
+        const std::string now = testing::text_at(t, 0, 70, 10);
+        if (now == counter) return false;
+        counter = now;
+        return true;
+      },
+      WAIT));
+  z.term.send(testing::sgr_mouse(2, 20, 40));
+  std::this_thread::sleep_for(60ms);
+  z.term.send(testing::sgr_mouse(2, 20, 40, false));
+  ASSERT_TRUE(z.term.wait_for_text("Would you like to run ZOLT again? Y/N", WAIT));
+  EXPECT_EQ(testing::text_at(z.term, 0, 70, 10), counter);
+  z.term.send("n");
+  z.expect_exit(0);
+}
+
 // The menus and the run-again question by clicks alone, in a real terminal: Create (its
 // line, row 9), Play Game (row 8 of the play menu), Y of the prompt, Terminate (row 12).
 TEST(zolt, the_menus_and_the_question_take_clicks) {

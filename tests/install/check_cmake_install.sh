@@ -34,7 +34,7 @@ ls "$library"/43/*.ZOL "$library"/25/*.ZOL >/dev/null 2>&1 || fail "no pattern l
 # The installed zolt names the library it was installed with.
 help=$("$games/zolt" --help)
 [[ $help == *"$library/43 and $library/25"* ]] || fail "zolt --help does not name $library: $help"
-for page in man6/zolt.6 man1/zolt-convert.1; do
+for page in man6/zolt.6 man6/zolt-convert.6; do
   [ -f "$root/share/man/$page" ] || fail "no $page"
 done
 grep -q "$prefix/.*zolt/patterns/43" "$root/share/man/man6/zolt.6" ||

@@ -3,7 +3,7 @@
 #   check_man_pages.sh DIR_OF_CONFIGURED_PAGES
 set -euo pipefail
 status=0
-for page in "$1"/zolt.6 "$1"/zolt-convert.1; do
+for page in "$1"/zolt.6 "$1"/zolt-convert.6; do
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   if [ -n "$warnings" ]; then
     echo "$page:" >&2

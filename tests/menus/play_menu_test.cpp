@@ -132,7 +132,9 @@ TEST(play_menu, saving_writes_the_grid_under_the_typed_name) {
   const name_case cases[] = {
       {"ABC", '\r', "ABC.ZOL"},
       {"ABC.X", '\r', "ABC.X"},
-      {"abc", '\x1b', "abc.ZOL"},  // Esc ends the field like Enter
+      // DOS names have one case: what is typed is stored in capitals, only a to z folded.
+      {"abc", '\x1b', "ABC.ZOL"},  // Esc ends the field like Enter
+      {"gl-1.zol", '\r', "GL-1.ZOL"},
       // No name, or only blanks, would make a hidden ".ZOL": the bell, and a name is waited
       // for.
       {"\r   \x1b"
@@ -159,7 +161,7 @@ TEST(play_menu, the_fields_refuse_what_their_buffers_cannot_hold) {
   r.save(name, title).key('1');
   EXPECT_EQ(r.run(1), std::nullopt);
   EXPECT_EQ(r.dev.bells(), 2);  // the 36th character of the name, the 40th of the title
-  const std::string stored = name.substr(0, 35) + ".ZOL";
+  const std::string stored = std::string(35, 'N') + ".ZOL";
   ASSERT_EQ(r.files.files.count(stored), 1u);
   EXPECT_EQ(r.files.files[stored], play_rig::pattern_bytes(title.substr(0, 39)));
 }
@@ -216,6 +218,19 @@ TEST(play_menu, a_new_pattern_asks_before_overwriting_a_file) {
       EXPECT_EQ(r.con.view().lines(), 25);
     }
   }
+}
+
+// A name typed in lower case is the same DOS name as the one stored in capitals: it is asked
+// about, under the name as it is saved.
+TEST(play_menu, a_name_in_lower_case_asks_over_the_file_in_capitals) {
+  play_rig r;
+  r.files.files["GLIDER.ZOL"] = "old";
+  r.save("glider", "t");
+  const screen s = r.shown_while_waiting(1);
+  EXPECT_NE(row_text(s, 11).find("GLIDER.ZOL already exits!  Do you wish to overwrite this file?"),
+            std::string::npos)
+      << row_text(s, 11);
+  EXPECT_EQ(r.files.files.size(), 1u);
 }
 
 // Another program saves under the new name after the check found it free: the save does not

@@ -490,7 +490,7 @@ TEST_F(file_system_fixture, a_file_that_may_be_written_but_not_read_exists) {
   } else {
     // Root may read anything, so the file is looked at by a child that has become nobody.
     ::chmod(dir.c_str(), 0777);
-    ::chown("WRITEONLY.ZOL", 65534, 65534);
+    ASSERT_EQ(::chown("WRITEONLY.ZOL", 65534, 65534), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -525,8 +525,8 @@ TEST_F(file_system_fixture, a_folder_that_may_be_written_but_not_read_takes_save
   // in a folder of nobody's.
   const bool as_nobody = ::geteuid() == 0;
   if (as_nobody) {
-    ::chown(dir.c_str(), 65534, 65534);
-    ::chown("OLD.ZOL", 65534, 65534);
+    ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown("OLD.ZOL", 65534, 65534), 0);
   }
   ::chmod(dir.c_str(), 0300);
   int status = 0;

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -258,6 +262,31 @@ TEST(console_font, the_page_s_fonts_from_debian_s_vga_fonts) {
     EXPECT_EQ(glyph(made, 0xDC, height), lower);
     EXPECT_EQ(glyph(made, 0xDF, height), upper);
   }
+}
+
+// tools/web runs font_tool for every build: it says nothing unless asked, and what -v tells
+// is said in words.
+TEST(console_font, the_tool_is_quiet_unless_asked_and_then_says_what_it_made) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("zolt-font-tool-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const bytes font = psf1(GLYPHS);
+  std::ofstream(dir / "font.psf", std::ios::binary)
+      .write(reinterpret_cast<const char*>(font.data()), static_cast<std::streamsize>(font.size()));
+  const auto run = [&](const std::string& flags) {
+    const std::string command = std::string(ZOLT_FONT_TOOL) + flags + " " +
+                                (dir / "font.psf").string() + " " + (dir / "font.bin").string() +
+                                " 2>" + (dir / "err").string();
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream err(dir / "err");
+    return std::string(std::istreambuf_iterator<char>(err), {});
+  };
+  EXPECT_EQ(run(""), "");
+  const std::string told = run(" -v");
+  EXPECT_NE(told.find("the 256 characters of code page 437 in 8 x "), std::string::npos) << told;
+  EXPECT_NE(told.find(" are not in "), std::string::npos) << told;
+  EXPECT_EQ(told.find("stood in for"), std::string::npos) << told;
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
