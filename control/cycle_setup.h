@@ -4,14 +4,22 @@
 // those stand-ins need the colony and the console only, not the rest of the program.
 #pragma once
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "colony/cell_writer.h"
 #include "colony/colony.h"
 #include "console/console.h"
 
 namespace zolt {
+
+// A screen cell as the two bytes that hold it. (By memcpy: the C++ library of the web build,
+// Emscripten's, has no std::bit_cast.)
+inline std::uint16_t cell_bits(screen_cell c) {
+  std::uint16_t bits;
+  std::memcpy(&bits, &c, sizeof bits);
+  return bits;
+}
 
 // The colony's cells drawn into con's screen model as the console output stream would draw
 // them ('*' and ' ' in STREAM_ATTR), the cursor placed and the screen marked changed after
@@ -23,8 +31,8 @@ inline cell_writer screen_writer(console& con) {
       // Taking the model for a batch of writes marks the screen changed, as it is once the
       // colony draws.
       .cells = &con.cells_for_batch().at(0, 0),
-      .alive = std::bit_cast<std::uint16_t>(screen_cell{'*', STREAM_ATTR}),
-      .dead = std::bit_cast<std::uint16_t>(screen_cell{' ', STREAM_ATTR}),
+      .alive = cell_bits(screen_cell{'*', STREAM_ATTR}),
+      .dead = cell_bits(screen_cell{' ', STREAM_ATTR}),
       .cursor_at = [](void* owner, int line,
                       int column) { static_cast<console*>(owner)->set_cursor(line, column); },
       .owner = &con,
