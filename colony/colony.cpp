@@ -92,6 +92,7 @@ using namespace kernels;
 // a new kernel is one more entry, and a file of its own.
 constexpr colony_kernel KERNELS[] = {
     {"portable", 1, portable_supported, portable_step},
+    {"simd128", SIMD128_LANES, simd128_supported, simd128_step},
 #ifdef ZOLT_HAVE_X86_KERNELS
     {"avx2", AVX2_LANES, avx2_supported, avx2_step},
     {"avx512", AVX512_LANES, avx512_supported, avx512_step},

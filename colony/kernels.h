@@ -40,6 +40,12 @@ namespace kernels {
 bool portable_supported();
 void portable_step(colony& col);
 
+// Two rows a 128-bit vector: the web page's kernel (SIMD128), and on other processors their
+// own 128-bit vectors, which every one of them runs.
+inline constexpr int SIMD128_LANES = 2;
+bool simd128_supported();
+void simd128_step(colony& col);
+
 #ifdef ZOLT_HAVE_X86_KERNELS
 // The processor's population count and bit manipulation come with AVX2, but are checked on
 // their own all the same.
