@@ -83,6 +83,15 @@ bool write_rle(const colony& col, const std::string& path) {
   return static_cast<bool>(out);
 }
 
+// The generations, in a function of their own with nothing to destroy: compiled by
+// Emscripten with exceptions, a call that may throw from a function that has something to
+// destroy goes out to JavaScript and back (invoke_vi), which would be timed with every
+// generation; the page's run loop makes no such call.
+[[gnu::noinline]] void run_generations(colony& col, long count) {
+  for (long g = 0; g < count; ++g)
+    col.step();
+}
+
 int usage() {
   std::fprintf(stderr, "usage: zolt_engine_run [--rle OUT] PATTERN GENERATIONS\n");
   return 2;
@@ -136,8 +145,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zolt_engine_run: cannot write %s\n", out.c_str());
         return 1;
       }
-      for (long g = first; g < std::min(first + period, generations); ++g)
-        col.step();
+      run_generations(col, std::min(first + period, generations) - first);
       live_sum += col.live_count();
     }
     if (rle.empty()) std::printf("%ld\n", live_sum);
@@ -160,8 +168,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zolt_engine_run: cannot write %s\n", rle.c_str());
     return 1;
   }
-  for (long g = 0; g < generations; ++g)
-    col.step();
+  run_generations(col, generations);
   std::printf("%d\n", col.live_count());
   return 0;
 }

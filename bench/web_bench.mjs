@@ -1,11 +1,11 @@
 // Figures of ZOLT's web page in Debian's headless Chromium, served locally: page load to the
 // complete main menu, the bytes a browser transfers (gzip-compressed, as a server sends
 // them), key response (the first key of every screen too), idle CPU at the main menu and in
-// the editor, and generations per second at pause 0 (the Gosper gun from the library), the
-// heap after large imports, axe-core's violations, and Lighthouse's scores with its mobile
-// and its desktop settings on the site served as tools/web says. Run by bench/run after
-// tools/web; uses the browser tests' harness, their pinned puppeteer-core and axe-core, and
-// the pinned Lighthouse of bench/web.
+// the editor, and generations per second at pause 0 (the Gosper gun from the library, and the
+// ash of zolt_terminal_bench's soup), the heap after large imports, axe-core's violations,
+// and Lighthouse's scores with its mobile and its desktop settings on the site served as
+// tools/web says. Run by bench/run after tools/web; uses the browser tests' harness, their
+// pinned puppeteer-core and axe-core, and the pinned Lighthouse of bench/web.
 import { spawn } from "node:child_process";
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -169,6 +169,57 @@ await sleep(3000);
 const rate = ((await generation()) - g0) / ((Date.now() - t0) / 1000);
 row("pause 0 in the page: generations/s", rate.toFixed(0), "(native: zolt_terminal_bench)", rate > 0);
 await run.close();
+
+// The same on zolt_terminal_bench's soup (2 cells in 5 over the tall screen, std::mt19937
+// seed 1), which burns out in a few thousand generations: what follows is its ash, still
+// lifes and blinkers. Its native figure is zolt_terminal_bench's "run at pause 0".
+function mt19937(seed) {
+  const mt = new Uint32Array(624);
+  let next = 624;
+  mt[0] = seed;
+  for (let k = 1; k < 624; k++) mt[k] = Math.imul(1812433253, mt[k - 1] ^ (mt[k - 1] >>> 30)) + k;
+  return () => {
+    if (next === 624) {
+      for (let k = 0; k < 624; k++) {
+        const y = (mt[k] & 0x80000000) | (mt[(k + 1) % 624] & 0x7fffffff);
+        mt[k] = mt[(k + 397) % 624] ^ (y >>> 1) ^ (y & 1 ? 0x9908b0df : 0);
+      }
+      next = 0;
+    }
+    let y = mt[next++];
+    y ^= y >>> 11;
+    y ^= (y << 7) & 0x9d2c5680;
+    y ^= (y << 15) & 0xefc60000;
+    return (y ^ (y >>> 18)) >>> 0;
+  };
+}
+{
+  const rng = mt19937(1);
+  let soup = "E" + " ".repeat(36) + "SOUP";  // a pattern file of the tall screen, titled SOUP
+  for (let r = 1; r <= 42; r++)
+    for (let c = 0; c < 80; c++)
+      if (rng() % 5 < 2) soup += String(r).padStart(2, "0") + String(c).padStart(2, "0");
+  const ash = await openGame(chrome.browser, site.url);
+  await ash.evaluate(() => localStorage.setItem("zolt-lines", "43"));
+  await ash.reload();
+  await waitForScreen(ash, "5. Terminate");
+  await ash.evaluate((t) => window.zolt.importFile("SOUP.ZOL", new TextEncoder().encode(t)), soup);
+  await ash.keyboard.press("1");
+  await waitForScreen(ash, "Games of Zolt");
+  await pickByKeys(ash, "SOUP");
+  await waitForScreen(ash, "Gen.");
+  await ash.keyboard.press("<");
+  const at = () =>
+    ash.evaluate(() => Number(window.zolt.screenText()[0].match(/Gen\. *(\d+)/)?.[1] ?? 0));
+  await sleep(2000);
+  const a0 = await at(), s0 = Date.now();
+  await sleep(5000);
+  const ashRate = ((await at()) - a0) / ((Date.now() - s0) / 1000);
+  row("pause 0 in the page, soup ash: generations/s", ashRate.toFixed(0),
+      "(native: zolt_terminal_bench run)", ashRate > 0);
+  await ash.evaluate(() => localStorage.removeItem("zolt-lines"));
+  await ash.close();
+}
 
 // The program's heap after importing 16 MiB of blank lines, of comments and of dead cells:
 // memory grows with the cells kept, not with the lines read. A WebAssembly heap never

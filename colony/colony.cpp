@@ -92,6 +92,7 @@ using namespace kernels;
 // a new kernel is one more entry, and a file of its own.
 constexpr colony_kernel KERNELS[] = {
     {"portable", 1, portable_supported, portable_step},
+    {"simd128", SIMD128_LANES, simd128_supported, simd128_step},
 #ifdef ZOLT_HAVE_X86_KERNELS
     {"sse42", SSE42_LANES, sse42_supported, sse42_step},
     {"avx2", AVX2_LANES, avx2_supported, avx2_step},

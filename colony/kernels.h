@@ -1,7 +1,7 @@
-// The kernels of this build, each in a file of its own (kernel_portable.cpp, kernel_sse42.cpp,
-// kernel_avx2.cpp, kernel_avx512.cpp) with the instruction sets it is compiled for, and what the
-// table of kernels in colony.cpp takes from each: its lanes, its check and its step. For the
-// colony's own files.
+// The kernels of this build, each in a file of its own (kernel_portable.cpp, kernel_simd128.cpp,
+// kernel_sse42.cpp, kernel_avx2.cpp, kernel_avx512.cpp) with the instruction sets it is compiled
+// for, and what the table of kernels in colony.cpp takes from each: its lanes, its check and its
+// step. For the colony's own files.
 #pragma once
 
 #include "colony/colony.h"
@@ -39,6 +39,12 @@ namespace kernels {
 
 bool portable_supported();
 void portable_step(colony& col);
+
+// Two rows a 128-bit vector: the web page's kernel (SIMD128), and on other processors their
+// own 128-bit vectors, which every one of them runs.
+inline constexpr int SIMD128_LANES = 2;
+bool simd128_supported();
+void simd128_step(colony& col);
 
 #ifdef ZOLT_HAVE_X86_KERNELS
 // x86-64-v2, for the processors without AVX2: 128-bit vectors of two rows, and the
