@@ -9,7 +9,6 @@
 #include <string>
 #include <utility>
 #include <variant>
-#include <vector>
 
 #include "console/keys.h"
 #include "console/mouse_functions.h"
