@@ -81,8 +81,7 @@ void console::wait_ticks(std::int32_t n) {
 // Keyboard ---------------------------------------------------------------------------------
 
 void console::control_break() {
-  // 130 is how a shell reports a program ended by Ctrl-C.
-  throw program_exit{130};
+  throw program_exit{CTRL_C_STATUS};
 }
 
 std::int16_t console::key_waiting() {
@@ -90,7 +89,7 @@ std::int16_t console::key_waiting() {
   take_input();
   present_now_and_then();
   if (pending_scan_) return 0xFF;
-  return keys_.empty() ? 0 : 0xFF;
+  return queue_.key_in_buffer() ? 0xFF : 0;
 }
 
 key_event console::next_key(ctrl_c c, std::span<const click_target> clicks) {
@@ -98,14 +97,10 @@ key_event console::next_key(ctrl_c c, std::span<const click_target> clicks) {
   // While the buffer has room, a look comes first, so that a Ctrl-C behind typed-ahead keys
   // ends the program before they are acted on. Keys beyond the room wait in the terminal
   // until these are read: what is held stays bounded however much is pasted.
-  if (keys_.size() < KEY_BUFFER_SIZE) take_input(reader);
-  while (keys_.empty())
+  if (queue_.buffer_has_room()) take_input(reader);
+  while (!queue_.key_in_buffer())
     wait_for_input(NO_DEADLINE, reader);
-  const key_event k = keys_.front();
-  keys_.pop_front();
-  // Taken in by a line input, which may leave one for a later reader that is no line input.
-  if (k.ch == KEY_CTRL_C && c == ctrl_c::ends_program) control_break();
-  return k;
+  return queue_.read_key(c);
 }
 
 std::uint8_t console::read_key_echo(std::span<const click_target> clicks) {
@@ -226,9 +221,9 @@ void console::mouse_call(mouse_regs& regs) {
     // has none, the poll leaves the keys in the terminal, as a key read does, so that what
     // is held stays bounded however much is pasted: the loop acts on the keys before it
     // polls again. Only a wait (a click being followed) takes input then, within the limit.
-    const bool room = keys_.size() < KEY_BUFFER_SIZE;
+    const bool room = queue_.buffer_has_room();
     const key_intake how{.reading = polls_read_keys_ && room};
-    const bool fresh = ((room || !polls_read_keys_) && take_input(how)) || !mouse_reports_.empty();
+    const bool fresh = ((room || !polls_read_keys_) && take_input(how)) || queue_.has_reports();
     if (fresh) {
       idle_polls_ = 0;
     } else if (++idle_polls_ >= IDLE_POLLS &&
@@ -241,9 +236,7 @@ void console::mouse_call(mouse_regs& regs) {
   } else {
     busy();
   }
-  for (const mouse_event& e : mouse_reports_)
-    mouse_.apply(e);
-  mouse_reports_.clear();
+  queue_.hand_reports(mouse_);
   mouse_.call(regs, screen_.lines());
   if (function == MOUSE_RESET) mouse_present_ = static_cast<std::int16_t>(regs.ax);
   if (mouse_.overlay() != shown_pointer_) changed();
@@ -258,80 +251,13 @@ mouse_regs console::mouse_call(std::uint16_t function, std::uint16_t bx, std::ui
 
 // Input and the view -----------------------------------------------------------------------
 
-void console::absorb(std::vector<input_event>& events, key_intake how) {
-  bool refused = false;
-  for (const input_event& e : events) {
-    if (const auto* k = std::get_if<key_event>(&e)) {
-      // Taken in by a line input, which may leave one for a later reader that is no line input.
-      if (k->ch == KEY_CTRL_C && how.break_key == ctrl_c::ends_program) control_break();
-      // The keyboard buffer is full: the key is refused. A reader that waits takes every
-      // key of a burst, as it would have taken them one by one from a typist.
-      if (!how.reading && keys_.size() >= KEY_BUFFER_SIZE) {
-        refused = true;
-        continue;
-      }
-      keys_.push_back(*k);
-      continue;
-    }
-    // Reports are kept until the program asks the driver, which then follows them in order.
-    // Of a run of reports with the same buttons only the first (where the buttons changed,
-    // and a release is counted) and the last (where the pointer is now) matter, so motion
-    // while nobody asks costs no memory. Clicks while nobody asks are kept as the queue keeps
-    // them, up to its bound; past it the last report takes the place of the one before.
-    const auto& m = std::get<mouse_event>(e);
-    follow_click(m, how.clicks);
-    const std::size_t n = mouse_reports_.size();
-    if ((n >= 2 && mouse_reports_[n - 1].buttons == m.buttons &&
-         mouse_reports_[n - 2].buttons == m.buttons) ||
-        n >= input_queue::MAX_BUTTON_CHANGES) {
-      mouse_reports_.back() = m;
-    } else {
-      mouse_reports_.push_back(m);
-    }
-  }
-  events.clear();
-  // One bell for all the keys refused at once: a paste of a page would otherwise ring a
-  // bell for every character.
-  if (refused) dev_.bell();
-}
-
-void console::follow_click(const mouse_event& m, std::span<const click_target> clicks) {
-  const bool was_down = report_buttons_ & MOUSE_LEFT;
-  const bool down = m.buttons & MOUSE_LEFT;
-  report_buttons_ = m.buttons;
-  if (clicks.empty()) return;
-  if (down && !was_down) {
-    click_press_ = m;
-  } else if (!down && was_down && click_press_) {
-    for (const click_target& t : clicks) {
-      if (t.covers(click_press_->row, click_press_->col) && t.covers(m.row, m.col)) {
-        keys_.push_back({t.key, t.key < US_KEY_SCAN.size() ? US_KEY_SCAN[t.key] : std::uint8_t{0}});
-        break;
-      }
-    }
-    click_press_.reset();
-  }
-}
-
 bool console::pull(nanos deadline, key_intake how) {
-  if (how.clicks.empty()) click_press_.reset();
-  dev_.wait_input(deadline, arrived_);
-  bool dropped = false;
-  for (const input_event& e : arrived_) {
-    // Ctrl-C ends the program the moment it arrives, whatever the program is doing or
-    // waiting for, and whatever waits before it: in a terminal it is the way out that every
-    // user knows. Only a line input reads it as a key, in its turn.
-    if (const auto* k = std::get_if<key_event>(&e);
-        k && k->ch == KEY_CTRL_C && how.break_key == ctrl_c::ends_program)
-      control_break();
-    if (!queue_.push(e, screen_.lines())) dropped = true;
-  }
-  arrived_.clear();
+  queue_.expect(how.break_key, screen_.lines());
+  dev_.wait_input(deadline, queue_);
+  const bool any = queue_.release(dev_.now(), how);
   // One bell for all that a burst lost.
-  if (dropped) dev_.bell();
-  queue_.take(dev_.now(), taken_);
-  const bool any = !taken_.empty();
-  absorb(taken_, how);
+  for (int n = queue_.take_bells(); n > 0; --n)
+    dev_.bell();
   return any;
 }
 
@@ -343,7 +269,7 @@ bool console::wait_for_input(nanos deadline, key_intake how) {
   present();
   while (true) {
     // Input held back in the queue is due when its moment is over: the wait ends then.
-    const nanos until = queue_.empty() ? deadline : std::min(deadline, queue_.held_until());
+    const nanos until = queue_.holds_input() ? std::min(deadline, queue_.held_until()) : deadline;
     if (pull(until, how)) return true;
     if (dev_.now() >= deadline) return false;
   }
@@ -352,7 +278,9 @@ bool console::wait_for_input(nanos deadline, key_intake how) {
 void console::present() {
   const std::optional<pointer_overlay> pointer = mouse_.overlay();
   if (!dirty_ && pointer == shown_pointer_) return;
-  dev_.show(screen_, pointer);
+  // What arrives while the device cannot show the screen is no reader's: Ctrl-C ends.
+  queue_.expect(ctrl_c::ends_program, screen_.lines());
+  dev_.show(screen_, pointer, queue_);
   shown_pointer_ = pointer;
   dirty_ = false;
   last_present_ = dev_.now();

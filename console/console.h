@@ -5,11 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "console/device.h"
 #include "console/input_queue.h"
@@ -33,38 +31,6 @@ struct display_mode {
 // The attribute of text written through the console output stream: bright white on blue,
 // legible on the blue fill of every ordinary screen.
 inline constexpr std::uint8_t STREAM_ATTR = 0x1F;
-
-// Keystrokes that wait to be read, as many as the PC's keyboard buffer holds; a key typed
-// while it is full is refused with the bell. Keys that come while a reader waits for them
-// are read as they come, so none of them is refused, however many come at once (a paste).
-inline constexpr std::size_t KEY_BUFFER_SIZE = 15;
-
-// What Ctrl-C is to a read: the end of the program, or a key for the reader to act on (a
-// line input, where it clears the text).
-enum class ctrl_c { ends_program, is_key };
-
-// A place on the screen where a click of the left button types a key: cells first_col to
-// last_col of row. A click is a press and a release both on the place while a reader that
-// takes clicks waits, and the key comes on the release, in its turn among the typed keys.
-// So the buttons are up again when the key is acted on, and the click leaves nothing for the
-// next screen's mouse loop but the release that the driver counts, as it counts every one.
-struct click_target {
-  int row = 0;
-  int first_col = 0;
-  int last_col = 0;
-  std::uint8_t key = 0;
-
-  bool covers(int r, int c) const { return r == row && c >= first_col && c <= last_col; }
-};
-
-// How the console takes keys in: by a look while nobody reads them, when they count against
-// KEY_BUFFER_SIZE, or for a reader that waits for them, with Ctrl-C as it says, and clicks on
-// the targets given as keys.
-struct key_intake {
-  bool reading = false;
-  ctrl_c break_key = ctrl_c::ends_program;
-  std::span<const click_target> clicks{};
-};
 
 class console {
  public:
@@ -91,9 +57,10 @@ class console {
   // arrives meanwhile is kept.
   void wait_ticks(std::int32_t n);
 
-  // Keyboard input. Ctrl-C ends the program with status 130 as soon as it comes in. Only a
-  // line input, which asks for it, reads it as a key; one that a line input leaves unread
-  // ends the program when another reader comes to it.
+  // Keyboard input, through the input queue (input_queue.h). Ctrl-C ends the program with
+  // status 130 as soon as it comes in. Only a line input, which asks for it, reads it as a
+  // key; one that a line input leaves unread ends the program when another reader comes to
+  // it.
   // DOS console input. Nonzero when a keystroke is pending; consumes nothing.
   std::int16_t key_waiting();
   // Waits for a keystroke and echoes it at the cursor; a key without a character gives 0,
@@ -103,7 +70,7 @@ class console {
   void discard_key();
   // Whether a keystroke has come in, as far as the latest look at the input saw: for loops
   // that poll the mouse, which takes the input in, without disturbing their rhythm.
-  bool key_in_buffer() const { return !keys_.empty(); }
+  bool key_in_buffer() const { return queue_.key_in_buffer(); }
   // Marks, for as long as it lives, a screen that reads the keys while it polls the mouse
   // (the list, the editor): its polls take every key of a burst, as a reader that waits
   // does, and only keys that come while no screen reads them count against KEY_BUFFER_SIZE.
@@ -185,16 +152,12 @@ class console {
   // Waits for input until deadline, showing the screen first; returns once some is taken in
   // (true) or at the deadline (false).
   bool wait_for_input(nanos deadline, key_intake how = {});
-  // Moves what the device has, waiting until deadline at most, into the queue, and takes in
-  // what the queue lets go; true when anything was taken in.
+  // Lets the device hand what it has to the queue, waiting until deadline at most, and
+  // takes in what the queue lets go; true when anything was taken in.
   bool pull(nanos deadline, key_intake how);
-  void absorb(std::vector<input_event>& events, key_intake how);
   // Shows the screen if something changed and the last show is long enough ago.
   void present_now_and_then();
   key_event next_key(ctrl_c c = ctrl_c::ends_program, std::span<const click_target> clicks = {});
-  // Follows the left button through one report for a reader that takes clicks: a release
-  // that ends a click on a target types the target's key.
-  void follow_click(const mouse_event& m, std::span<const click_target> clicks);
   // Any service but a mouse poll ends a run of idle polls.
   void busy() { idle_polls_ = 0; }
 
@@ -203,16 +166,7 @@ class console {
   mouse_driver mouse_;
   std::int16_t mouse_present_ = 0;
   input_queue queue_;
-  std::deque<key_event> keys_;
-  std::deque<mouse_event> mouse_reports_;
   std::optional<std::uint8_t> pending_scan_;
-  std::uint16_t report_buttons_ = 0;  // the buttons as the last report taken in left them
-  // Where the left button went down while a reader that takes clicks waited; forgotten at
-  // any look at the input without click targets, so that a press on another screen never
-  // starts a click.
-  std::optional<mouse_event> click_press_;
-  std::vector<input_event> arrived_;
-  std::vector<input_event> taken_;
   bool dirty_ = true;
   std::optional<pointer_overlay> shown_pointer_;
   nanos last_present_{0};

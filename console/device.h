@@ -9,7 +9,6 @@
 #include <string>
 #include <utility>
 #include <variant>
-#include <vector>
 
 #include "console/keys.h"
 #include "console/mouse_functions.h"
@@ -31,6 +30,17 @@ struct mouse_event {
 
 using input_event = std::variant<key_event, mouse_event>;
 
+// Where a device hands its input, one event at a time, as it came: the console's input
+// queue, which holds it back, bounds it and acts on Ctrl-C (input_queue.h). arrive may end
+// the program (program_exit) on Ctrl-C.
+class input_sink {
+ public:
+  virtual void arrive(const input_event& e) = 0;
+
+ protected:
+  ~input_sink() = default;
+};
+
 // The mouse driver's software text pointer, drawn over the view: the cell under it shows
 // (cell word AND screen_mask) XOR pointer_mask, the cell word being attribute * 256 + character.
 struct pointer_overlay {
@@ -49,13 +59,15 @@ class device {
 
   // Time since the program started, from a steady clock.
   virtual nanos now() = 0;
-  // Appends the input that has arrived, in order, as it came: holding back, bounds and the
-  // screen's edges are the console's (input_queue.h). Waits until some arrives or the clock
-  // reaches deadline; returns at once when input is already there or deadline has passed.
-  virtual void wait_input(nanos deadline, std::vector<input_event>& out) = 0;
+  // Hands the input that has arrived to in, in order, as it came: holding back, bounds and
+  // the screen's edges are the queue's. Waits until some arrives or the clock reaches
+  // deadline; returns at once when input is already there or deadline has passed.
+  virtual void wait_input(nanos deadline, input_sink& in) = 0;
   // Shows the model's visible lines, with the pointer drawn over them when there is one, by
-  // the rules of view.h.
-  virtual void show(const screen& model, const std::optional<pointer_overlay>& pointer) = 0;
+  // the rules of view.h. A device that cannot show them yet (a terminal too small) waits
+  // until it can, handing what arrives meanwhile to in.
+  virtual void show(const screen& model, const std::optional<pointer_overlay>& pointer,
+                    input_sink& in) = 0;
   virtual void bell() = 0;
   // True when the display can show 80 columns by 43 lines.
   virtual bool has_tall_display() = 0;

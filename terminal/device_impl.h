@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/input_queue.h"
 #include "console/poll_rhythm.h"
 #include "terminal/input_parser.h"
 #include "terminal/terminal_device.h"
@@ -65,7 +66,12 @@ struct terminal_device::impl {
 
   term::input_parser parser{false};
   std::vector<term::input> parsed;
-  std::vector<input_event> pending;
+  // Where input goes, while wait_input or show runs: the console's input queue.
+  input_sink* sink = nullptr;
+  std::size_t arrivals = 0;  // inputs handed to sink so far
+  // While the size notice is up, the pointer's reports fold into the latest, handed on when
+  // it goes (size_notice.cpp).
+  std::optional<mouse_event> report_over_notice;
   std::uint16_t buttons = 0;
   nanos last_quick_poll{-QUICK_POLL_INTERVAL};
 
@@ -114,11 +120,14 @@ struct terminal_device::impl {
   void draw_notice(int need_lines);
   void wait_until_large_enough(int need_lines);
 
-  // input_pump.cpp. Reads what the terminal sends into pending, waiting at most until deadline.
-  // Returns once input has come, the terminal has been resized, or deadline has passed.
+  // input_pump.cpp. Reads what the terminal sends and hands it to sink, waiting at most
+  // until deadline. Returns once input has come, the terminal has been resized, or deadline
+  // has passed.
   enum class pumped { input, resized, timeout };
   pumped pump(nanos deadline);
   void convert(const term::input& in);
+  // Hands one input to sink, or keeps it while the size notice is up.
+  void hand_on(const input_event& e);
 
   // signals.cpp. Keeps the terminal's modes for the signal handler; false with a reason
   // when they cannot be read.
@@ -138,6 +147,19 @@ struct terminal_device::impl {
   void stop_process();
   void retake_terminal();
   nanos now() const { return std::chrono::duration_cast<nanos>(steady::now() - start); }
+};
+
+// Lends the device the sink for one call.
+class terminal_device::lend_sink {
+ public:
+  lend_sink(impl& d, input_sink& in) : d_(d), outer_(d.sink) { d.sink = &in; }
+  ~lend_sink() { d_.sink = outer_; }
+  lend_sink(const lend_sink&) = delete;
+  lend_sink& operator=(const lend_sink&) = delete;
+
+ private:
+  impl& d_;
+  input_sink* outer_;
 };
 
 }  // namespace zolt

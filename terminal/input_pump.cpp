@@ -1,6 +1,6 @@
 // The device's input: bytes read from the terminal (with resizes and stops from the signalfd)
-// go through the input parser into PC keys and mouse reports, which wait_input hands out as
-// they came.
+// go through the input parser into PC keys and mouse reports, which go to the console's
+// input queue as they came.
 #include "terminal/device_impl.h"
 
 #include <poll.h>
@@ -14,7 +14,7 @@
 namespace zolt {
 
 terminal_device::impl::pumped terminal_device::impl::pump(nanos deadline) {
-  const std::size_t before = pending.size();
+  const std::size_t before = arrivals;
   while (true) {
     nanos until = deadline;
     if (auto d = parser.deadline())
@@ -54,14 +54,14 @@ terminal_device::impl::pumped terminal_device::impl::pump(nanos deadline) {
       clearok(curscr, TRUE);
       return pumped::resized;
     }
-    if (pending.size() > before) return pumped::input;
+    if (arrivals > before) return pumped::input;
     if (deadline != NO_DEADLINE && now() >= deadline) return pumped::timeout;
   }
 }
 
 void terminal_device::impl::convert(const term::input& in) {
   if (const auto* k = std::get_if<key_event>(&in)) {
-    pending.push_back(*k);
+    hand_on(*k);
     return;
   }
   const auto& m = std::get<term::mouse_input>(in);
@@ -79,26 +79,41 @@ void terminal_device::impl::convert(const term::input& in) {
       // Drag reports do not reliably name the buttons; the ones held stay held.
       break;
   }
-  pending.push_back(mouse_event{m.col, m.row, buttons});
+  hand_on(mouse_event{m.col, m.row, buttons});
 }
 
-void terminal_device::wait_input(nanos deadline, std::vector<input_event>& out) {
+void terminal_device::impl::hand_on(const input_event& e) {
+  ++arrivals;
+  if (notice_up) {
+    // Nothing can be shown: Ctrl-C is the way out, whatever reads the keys. The pointer's
+    // reports over the notice leave only the buttons as they are.
+    if (const auto* k = std::get_if<key_event>(&e); k && k->ch == KEY_CTRL_C)
+      throw program_exit{CTRL_C_STATUS};
+    if (const auto* m = std::get_if<mouse_event>(&e)) {
+      report_over_notice = *m;
+      return;
+    }
+  }
+  if (sink) sink->arrive(e);
+}
+
+void terminal_device::wait_input(nanos deadline, input_sink& in) {
   impl& d = *impl_;
   // A call that must not wait looks at the terminal at most once per QUICK_POLL_INTERVAL
   // (console/poll_rhythm.h).
-  if (d.pending.empty() && deadline <= d.now()) {
+  if (deadline <= d.now()) {
     const nanos now = d.now();
     if (now - d.last_quick_poll < QUICK_POLL_INTERVAL) return;
     d.last_quick_poll = now;
   }
+  const lend_sink lent(d, in);
+  const std::size_t before = d.arrivals;
   // Even a call that must not wait takes what has already arrived.
-  while (d.pending.empty()) {
+  while (true) {
     const impl::pumped p = d.pump(deadline);
     if (p == impl::pumped::resized) d.redraw_after_resize();
-    if (p == impl::pumped::timeout) break;
+    if (p == impl::pumped::timeout || d.arrivals > before) break;
   }
-  out.insert(out.end(), d.pending.begin(), d.pending.end());
-  d.pending.clear();
 }
 
 }  // namespace zolt

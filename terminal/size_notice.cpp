@@ -2,13 +2,6 @@
 // grown; the program waits meanwhile, and Ctrl-C still ends it.
 #include "terminal/device_impl.h"
 
-#include <algorithm>
-#include <optional>
-#include <variant>
-
-#include "console/input_queue.h"
-#include "console/keys.h"
-
 namespace zolt {
 
 void terminal_device::impl::draw_notice(int need_lines) {
@@ -27,39 +20,19 @@ void terminal_device::impl::draw_notice(int need_lines) {
 }
 
 void terminal_device::impl::wait_until_large_enough(int need_lines) {
-  // Input is kept for the screen that comes back, but no more keys than the input queue
-  // holds (the rest of a long paste is dropped); the pointer's reports over the notice fold
-  // into the latest, which leaves the buttons as they are. Ctrl-C is the way out while
-  // nothing can be shown.
-  std::size_t keys = static_cast<std::size_t>(
-      std::count_if(pending.begin(), pending.end(),
-                    [](const input_event& e) { return std::holds_alternative<key_event>(e); }));
-  std::optional<std::size_t> report_at;  // where the notice's one report is kept
+  // Input goes on to the input queue, whose bounds hold it for the screen that comes back;
+  // the pointer's reports over the notice fold into the latest, handed on when it goes, and
+  // Ctrl-C is the way out while nothing can be shown (hand_on).
   while (term_cols < MIN_COLUMNS || term_rows < need_lines) {
     draw_notice(need_lines);
-    const std::size_t before = pending.size();
     pump(NO_DEADLINE);
-    std::size_t kept = before;
-    for (std::size_t i = before; i < pending.size(); ++i) {
-      const input_event e = pending[i];
-      if (const auto* k = std::get_if<key_event>(&e)) {
-        if (k->ch == KEY_CTRL_C) throw program_exit{130};
-        if (keys >= input_queue::MAX_KEYS) continue;
-        ++keys;
-        pending[kept++] = e;
-      } else if (report_at) {
-        pending[*report_at] = e;
-      } else {
-        report_at = kept;
-        pending[kept++] = e;
-      }
-    }
-    pending.resize(kept);
   }
   if (notice_up) {
     notice_up = false;
     shown_lines = 0;
     erase();
+    if (report_over_notice && sink) sink->arrive(*report_over_notice);
+    report_over_notice.reset();
   }
 }
 

@@ -220,7 +220,9 @@ nanos terminal_device::now() {
   return impl_->now();
 }
 
-void terminal_device::show(const screen& model, const std::optional<pointer_overlay>& pointer) {
+void terminal_device::show(const screen& model, const std::optional<pointer_overlay>& pointer,
+                           input_sink& in) {
+  const lend_sink lent(*impl_, in);
   impl_->draw(model, pointer);
 }
 

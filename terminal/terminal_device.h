@@ -32,8 +32,9 @@ class terminal_device : public device {
   ~terminal_device() override;
 
   nanos now() override;
-  void wait_input(nanos deadline, std::vector<input_event>& out) override;
-  void show(const screen& model, const std::optional<pointer_overlay>& pointer) override;
+  void wait_input(nanos deadline, input_sink& in) override;
+  void show(const screen& model, const std::optional<pointer_overlay>& pointer,
+            input_sink& in) override;
   void bell() override;
   bool has_tall_display() override;
   bool has_mouse() override;
@@ -41,6 +42,7 @@ class terminal_device : public device {
   struct impl;
 
  private:
+  class lend_sink;
   explicit terminal_device(std::unique_ptr<impl> p);
   std::unique_ptr<impl> impl_;
 };

@@ -108,12 +108,13 @@ nanos web_device::now() {
   return std::chrono::duration_cast<nanos>(std::chrono::duration<double, std::milli>(ms));
 }
 
-void web_device::take_arrived() {
+bool web_device::take_arrived(input_sink& in) {
   int values[3] = {};
   char name[1024];
+  bool any = false;
   while (true) {
     const auto kind = static_cast<page_input>(js_next_input(values, name, sizeof name));
-    if (kind == page_input::none) return;
+    if (kind == page_input::none) return any;
     if (kind == page_input::import_file) {
       const std::string request(name);
       const std::size_t nl = request.find('\n');
@@ -121,39 +122,39 @@ void web_device::take_arrived() {
           values[0],
           on_import_(request.substr(0, nl), request.substr(nl + 1), values[1] != 0).c_str());
     } else if (kind == page_input::key) {
-      if (auto k = browser_key(name, values[0] != 0, values[1] != 0)) arrived_.push_back(*k);
+      if (auto k = browser_key(name, values[0] != 0, values[1] != 0)) {
+        any = true;
+        in.arrive(*k);
+      }
     } else if (kind == page_input::mouse) {
-      arrived_.push_back(
-          mouse_event{values[0], values[1], static_cast<std::uint16_t>(values[2] & 7)});
+      any = true;
+      in.arrive(mouse_event{values[0], values[1], static_cast<std::uint16_t>(values[2] & 7)});
     }
   }
 }
 
-void web_device::sleep_until(nanos deadline) {
+bool web_device::sleep_until(nanos deadline, input_sink& in) {
   const nanos left = deadline - now();
   js_wait_input(deadline == NO_DEADLINE
                     ? -1.0
                     : std::max(0.0, std::chrono::duration<double, std::milli>(left).count()));
   last_yield_ = now();
-  take_arrived();
+  return take_arrived(in);
 }
 
-void web_device::wait_input(nanos deadline, std::vector<input_event>& out) {
-  take_arrived();
-  if (arrived_.empty()) {
-    if (deadline <= now()) {
-      // A call that must not wait still gives the browser its turn now and then.
-      if (now() - last_yield_ >= YIELD_INTERVAL) sleep_until(now());
-    } else {
-      while (arrived_.empty() && now() < deadline)
-        sleep_until(deadline);
+void web_device::wait_input(nanos deadline, input_sink& in) {
+  if (take_arrived(in)) return;
+  if (deadline <= now()) {
+    // A call that must not wait still gives the browser its turn now and then.
+    if (now() - last_yield_ >= YIELD_INTERVAL) sleep_until(now(), in);
+  } else {
+    while (now() < deadline && !sleep_until(deadline, in)) {
     }
   }
-  out.insert(out.end(), arrived_.begin(), arrived_.end());
-  arrived_.clear();
 }
 
-void web_device::show(const screen& model, const std::optional<pointer_overlay>& pointer) {
+void web_device::show(const screen& model, const std::optional<pointer_overlay>& pointer,
+                      input_sink& /*in*/) {
   compose_frame(model, pointer, frame_);
   js_show(frame_.cells.data(), frame_.lines, frame_.cursor_row, frame_.cursor_col,
           frame_.cursor_visible ? 1 : 0);

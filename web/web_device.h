@@ -8,7 +8,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "console/device.h"
 #include "web/browser_input.h"
@@ -31,8 +30,9 @@ class web_device : public device {
   web_device(bool tall, import_handler on_import);
 
   nanos now() override;
-  void wait_input(nanos deadline, std::vector<input_event>& out) override;
-  void show(const screen& model, const std::optional<pointer_overlay>& pointer) override;
+  void wait_input(nanos deadline, input_sink& in) override;
+  void show(const screen& model, const std::optional<pointer_overlay>& pointer,
+            input_sink& in) override;
   void bell() override;
   bool has_tall_display() override { return tall_; }
   bool has_mouse() override { return true; }
@@ -44,16 +44,16 @@ class web_device : public device {
   void line_input(bool waiting, std::size_t capacity) override;
 
  private:
-  // Moves what the page has queued into arrived_.
-  void take_arrived();
-  // Gives the browser its turn until input arrives or the clock reaches deadline.
-  void sleep_until(nanos deadline);
+  // Hands what the page has queued to in; true when there was any.
+  bool take_arrived(input_sink& in);
+  // Gives the browser its turn until input arrives or the clock reaches deadline; true
+  // when input was handed to in.
+  bool sleep_until(nanos deadline, input_sink& in);
 
   bool tall_;
   import_handler on_import_;
   double start_ms_;
   nanos last_yield_{0};
-  std::vector<input_event> arrived_;
   frame frame_;
 };
 

@@ -1,10 +1,12 @@
-// The input queue between the devices and the program: the hold behind a change of the
-// buttons, the bound on a burst, reports from off the screen, and Ctrl-C ahead of all of it.
+// The console's input queue: the hold behind a change of the buttons, the bound on a burst,
+// reports from off the screen, and Ctrl-C ahead of all of it.
 #include "console/input_queue.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "console/console.h"
@@ -17,7 +19,6 @@ namespace zolt {
 namespace {
 
 using namespace std::chrono_literals;
-using events = std::vector<input_event>;
 
 constexpr nanos T0 = std::chrono::seconds(5);
 constexpr int LINES = 25;
@@ -29,110 +30,151 @@ mouse_event mouse(int col, std::uint16_t buttons, int row = 3) {
   return mouse_event{col, row, buttons};
 }
 
-events take(input_queue& q, nanos now) {
-  events out;
-  q.take(now, out);
-  return out;
+constexpr key_intake READING{.reading = true};
+
+// What one release lets go: the keys it put in the buffer and the reports for the driver.
+struct let_go {
+  std::string keys;
+  std::vector<mouse_event> reports;
+  friend bool operator==(const let_go&, const let_go&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const let_go& g) {
+  os << "keys \"" << g.keys << "\", reports";
+  for (const mouse_event& m : g.reports)
+    os << " (" << m.col << "," << m.row << ":" << m.buttons << ")";
+  return os;
 }
 
-void push_all(input_queue& q, const events& es) {
+// Releases at now and empties the keyboard buffer and the driver's reports.
+let_go take(input_queue& q, nanos now, key_intake how = READING) {
+  q.release(now, how);
+  let_go got;
+  while (q.key_in_buffer())
+    got.keys += static_cast<char>(q.read_key(ctrl_c::is_key).ch);
+  got.reports.assign(q.reports().begin(), q.reports().end());
+  mouse_driver driver;
+  q.hand_reports(driver);
+  return got;
+}
+
+void arrive_all(input_queue& q, const std::vector<input_event>& es) {
+  q.expect(ctrl_c::ends_program, LINES);
   for (const input_event& e : es)
-    q.push(e, LINES);
+    q.arrive(e);
 }
 
 TEST(input_queue, press_and_release_queued_together_each_meet_a_take) {
   input_queue q;
-  push_all(q, {mouse(1, 0), mouse(2, 1), mouse(2, 0), mouse(3, 0)});
-  EXPECT_EQ(take(q, T0), (events{mouse(1, 0), mouse(2, 1)}));
+  arrive_all(q, {mouse(1, 0), mouse(2, 1), mouse(2, 0), mouse(3, 0)});
+  EXPECT_EQ(take(q, T0), (let_go{"", {mouse(1, 0), mouse(2, 1)}}));
   EXPECT_EQ(q.held_until(), T0 + BUTTON_SETTLE);
-  EXPECT_EQ(take(q, T0 + BUTTON_SETTLE - 1ns), events{});
-  EXPECT_EQ(take(q, T0 + BUTTON_SETTLE), events{mouse(2, 0)});
+  EXPECT_EQ(take(q, T0 + BUTTON_SETTLE - 1ns), let_go{});
+  EXPECT_EQ(take(q, T0 + BUTTON_SETTLE), (let_go{"", {mouse(2, 0)}}));
   const nanos later = T0 + BUTTON_SETTLE;
   EXPECT_EQ(q.held_until(), later + BUTTON_SETTLE);
-  EXPECT_EQ(take(q, later + BUTTON_SETTLE), events{mouse(3, 0)});
-  EXPECT_TRUE(q.empty());
+  EXPECT_EQ(take(q, later + BUTTON_SETTLE), (let_go{"", {mouse(3, 0)}}));
+  EXPECT_FALSE(q.holds_input());
   EXPECT_LE(q.held_until(), later + BUTTON_SETTLE);
 }
 
-TEST(input_queue, keys_and_motion_keep_their_order_and_wait_behind_a_button_change) {
+TEST(input_queue, keys_and_motion_wait_behind_a_button_change) {
   input_queue q;
   // Motion with the buttons as they were is no change: all of it comes at once, and motion
-  // in a row folds into its last report.
-  push_all(q, {key('a'), mouse(1, 0), key('b'), mouse(2, 0), mouse(4, 0)});
-  EXPECT_EQ(take(q, T0), (events{key('a'), mouse(1, 0), key('b'), mouse(4, 0)}));
+  // in a row folds into its last report, keys between or not.
+  arrive_all(q, {key('a'), mouse(1, 0), key('b'), mouse(2, 0), mouse(4, 0)});
+  EXPECT_EQ(take(q, T0), (let_go{"ab", {mouse(4, 0)}}));
   EXPECT_LE(q.held_until(), T0);
 
-  push_all(q, {key('c'), mouse(2, 2), key('d'), mouse(3, 2), mouse(3, 3), key('e'), mouse(3, 0)});
-  EXPECT_EQ(take(q, T0), (events{key('c'), mouse(2, 2)}));
+  arrive_all(q, {key('c'), mouse(2, 2), key('d'), mouse(3, 2), mouse(3, 3), key('e'), mouse(3, 0)});
+  EXPECT_EQ(take(q, T0), (let_go{"c", {mouse(2, 2)}}));
   // Left pressed while right is held is a change of its own.
-  EXPECT_EQ(take(q, T0 + BUTTON_SETTLE), (events{key('d'), mouse(3, 2), mouse(3, 3)}));
-  EXPECT_EQ(take(q, T0 + 2 * BUTTON_SETTLE), (events{key('e'), mouse(3, 0)}));
-  EXPECT_TRUE(q.empty());
+  EXPECT_EQ(take(q, T0 + BUTTON_SETTLE), (let_go{"d", {mouse(3, 2), mouse(3, 3)}}));
+  EXPECT_EQ(take(q, T0 + 2 * BUTTON_SETTLE), (let_go{"e", {mouse(3, 0)}}));
+  EXPECT_FALSE(q.holds_input());
 }
 
 TEST(input_queue, a_change_with_nothing_behind_it_holds_nothing_back) {
   input_queue q;
-  q.push(mouse(1, 1), LINES);
-  EXPECT_EQ(take(q, T0), events{mouse(1, 1)});
+  arrive_all(q, {mouse(1, 1)});
+  EXPECT_EQ(take(q, T0), (let_go{"", {mouse(1, 1)}}));
   EXPECT_LE(q.held_until(), T0);
   // The release came in later on its own: the time between was real.
-  q.push(mouse(1, 0), LINES);
-  q.push(key('q'), LINES);
-  EXPECT_EQ(take(q, T0 + 1ms), events{mouse(1, 0)});
+  arrive_all(q, {mouse(1, 0), key('q')});
+  EXPECT_EQ(take(q, T0 + 1ms), (let_go{"", {mouse(1, 0)}}));
   EXPECT_EQ(q.held_until(), T0 + 1ms + BUTTON_SETTLE);
-  EXPECT_EQ(take(q, T0 + 1ms + BUTTON_SETTLE), events{key('q')});
+  EXPECT_EQ(take(q, T0 + 1ms + BUTTON_SETTLE), (let_go{"q", {}}));
 }
 
-// Takes everything, each hold waited out; returns what came and when the last came.
-events drain(input_queue& q, nanos& now) {
-  events all;
-  while (!q.empty()) {
+// Lets everything go, each hold waited out, with no read of the keys or the driver between;
+// returns when the last came.
+nanos drain(input_queue& q, nanos now) {
+  while (q.holds_input()) {
     now = std::max(now, q.held_until());
-    q.take(now, all);
+    q.release(now, READING);
   }
-  return all;
+  return now;
 }
 
 TEST(input_queue, a_burst_of_clicks_is_cut_to_the_bound_and_ends_as_the_buttons_do) {
   for (const std::uint16_t last : {std::uint16_t{0}, std::uint16_t{1}}) {
     SCOPED_TRACE(last ? "ends pressed" : "ends released");
     input_queue q;
-    bool dropped = false;
+    q.expect(ctrl_c::ends_program, LINES);
     // Ten thousand clicks, and last a press or not.
     for (int i = 0; i < 10000; ++i) {
-      dropped |= !q.push(mouse(i % 80, 1), LINES);
-      dropped |= !q.push(mouse(i % 80, 0), LINES);
+      q.arrive(mouse(i % 80, 1));
+      q.arrive(mouse(i % 80, 0));
     }
-    if (last) q.push(mouse(7, 1, 9), LINES);
-    q.push(key('k'), LINES);
-    EXPECT_TRUE(dropped);
-    nanos now = T0;
-    const events all = drain(q, now);
+    if (last) q.arrive(mouse(7, 1, 9));
+    q.arrive(key('k'));
+    EXPECT_EQ(q.take_bells(), 1);
+    const nanos end = drain(q, T0);
+    // The driver's reports, which nobody asked for meanwhile, are bounded as the line is.
     std::size_t changes = 0;
     std::uint16_t buttons = 0;
-    for (const input_event& e : all) {
-      if (const auto* m = std::get_if<mouse_event>(&e)) {
-        changes += m->buttons != buttons;
-        buttons = m->buttons;
-      }
+    for (const mouse_event& m : q.reports()) {
+      changes += m.buttons != buttons;
+      buttons = m.buttons;
     }
     EXPECT_LE(changes, input_queue::MAX_BUTTON_CHANGES + 1);
-    // Motion between the clicks kept folds too: what waits stays bounded.
-    EXPECT_LE(all.size(), 2 * input_queue::MAX_BUTTON_CHANGES + 2);
+    EXPECT_LE(q.reports().size(), input_queue::MAX_BUTTON_CHANGES);
     EXPECT_EQ(buttons, last);
-    EXPECT_EQ(all.back(), input_event{key('k')});
+    EXPECT_EQ(q.buffered_keys(), std::deque<key_event>{key('k')});
     // The key behind the burst waits out the holds of the clicks kept, not of all.
-    EXPECT_LE(now - T0, static_cast<long>(input_queue::MAX_BUTTON_CHANGES + 1) * BUTTON_SETTLE);
+    EXPECT_LE(end - T0, static_cast<long>(input_queue::MAX_BUTTON_CHANGES + 1) * BUTTON_SETTLE);
   }
 }
 
 TEST(input_queue, keys_behind_held_reports_are_bounded_too) {
   input_queue q;
-  push_all(q, {mouse(1, 1), mouse(1, 0)});
-  std::size_t kept = 0;
+  arrive_all(q, {mouse(1, 1), mouse(1, 0)});
   for (std::size_t i = 0; i < 2 * input_queue::MAX_KEYS; ++i)
-    kept += q.push(key('x'), LINES);
-  EXPECT_EQ(kept, input_queue::MAX_KEYS);
+    q.arrive(key('x'));
+  EXPECT_EQ(q.take_bells(), 1);
+  drain(q, T0);
+  EXPECT_EQ(q.buffered_keys().size(), input_queue::MAX_KEYS);
+}
+
+// A line input lets Ctrl-C in as a key; left unread, a full buffer never refuses it, and it
+// ends the program when a reader that is no line input comes to it.
+TEST(input_queue, ctrl_c_let_in_as_a_key_is_never_refused) {
+  input_queue q;
+  q.expect(ctrl_c::is_key, LINES);
+  for (char c : std::string("abcdefghijklmnopqrst"))
+    q.arrive(key(c));
+  q.arrive(key_event{KEY_CTRL_C, 0});
+  q.release(T0, key_intake{});
+  EXPECT_EQ(q.take_bells(), 1);
+  EXPECT_EQ(q.buffered_keys().size(), KEY_BUFFER_SIZE + 1);
+  for (std::size_t i = 0; i < KEY_BUFFER_SIZE; ++i)
+    q.read_key(ctrl_c::ends_program);
+  try {
+    q.read_key(ctrl_c::ends_program);
+    ADD_FAILURE() << "Ctrl-C was read as a key";
+  } catch (const program_exit& e) {
+    EXPECT_EQ(e.status, CTRL_C_STATUS);
+  }
 }
 
 TEST(input_queue, a_report_off_the_screen_moves_nothing_and_presses_nothing) {

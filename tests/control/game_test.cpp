@@ -56,9 +56,9 @@ TEST(play_game, the_screen_left_at_the_end_is_shown) {
 // does between the program's waits.
 struct asking_device : scripted_device {
   std::function<void()> ask;
-  void wait_input(nanos deadline, std::vector<input_event>& out) override {
+  void wait_input(nanos deadline, input_sink& in) override {
     if (ask) std::exchange(ask, {})();
-    scripted_device::wait_input(deadline, out);
+    scripted_device::wait_input(deadline, in);
   }
 };
 

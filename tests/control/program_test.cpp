@@ -32,16 +32,15 @@ class lent_device : public device {
  public:
   explicit lent_device(scripted_device& d, std::string& list) : d_(d), list_(list) {}
   nanos now() override { return d_.now(); }
-  void wait_input(nanos deadline, std::vector<input_event>& out) override {
-    d_.wait_input(deadline, out);
-  }
-  void show(const screen& model, const std::optional<pointer_overlay>& pointer) override {
+  void wait_input(nanos deadline, input_sink& in) override { d_.wait_input(deadline, in); }
+  void show(const screen& model, const std::optional<pointer_overlay>& pointer,
+            input_sink& in) override {
     if (testing::row_text(model, 0).find("Games of Zolt") != std::string::npos) {
       list_.clear();
       for (int row = 0; row < model.lines(); ++row)
         list_ += testing::row_text(model, row) + "\n";
     }
-    d_.show(model, pointer);
+    d_.show(model, pointer, in);
   }
   void bell() override { d_.bell(); }
   bool has_tall_display() override { return d_.has_tall_display(); }

@@ -100,8 +100,9 @@ struct capturing_device : scripted_device {
 
   explicit capturing_device(std::chrono::nanoseconds first_key_at)
       : scripted_device(options{.tall_display = false}), first_key(first_key_at) {}
-  void show(const screen& model, const std::optional<pointer_overlay>& pointer) override {
-    scripted_device::show(model, pointer);
+  void show(const screen& model, const std::optional<pointer_overlay>& pointer,
+            input_sink& in) override {
+    scripted_device::show(model, pointer, in);
     if (now() < first_key) title = model;
     if (testing::row_text(model, 0).find("Gen.   30") != std::string::npos) running = model;
   }

@@ -210,8 +210,9 @@ struct moving_clock_device : scripted_device {
     advance(std::chrono::microseconds(1));
     return scripted_device::now();
   }
-  void show(const screen& model, const std::optional<pointer_overlay>& pointer) override {
-    scripted_device::show(model, pointer);
+  void show(const screen& model, const std::optional<pointer_overlay>& pointer,
+            input_sink& in) override {
+    scripted_device::show(model, pointer, in);
     frames.push_back(model);
   }
 };

@@ -34,7 +34,7 @@ scripted_device& scripted_device::at(nanos t) {
   return *this;
 }
 
-void scripted_device::wait_input(nanos deadline, std::vector<input_event>& out) {
+void scripted_device::wait_input(nanos deadline, input_sink& in) {
   const nanos next = script_.empty() ? NO_DEADLINE : script_.front().at;
   if (deadline > now_ && next > now_) {
     // A wait: the clock jumps to the next input, or to the deadline when that comes first.
@@ -47,12 +47,15 @@ void scripted_device::wait_input(nanos deadline, std::vector<input_event>& out) 
     now_ = std::min(next, deadline);
   }
   while (!script_.empty() && script_.front().at <= now_) {
-    out.push_back(script_.front().event);
+    // Gone from the script before the queue takes it in, which may end the program.
+    const input_event e = script_.front().event;
     script_.pop_front();
+    in.arrive(e);
   }
 }
 
-void scripted_device::show(const screen& model, const std::optional<pointer_overlay>& pointer) {
+void scripted_device::show(const screen& model, const std::optional<pointer_overlay>& pointer,
+                           input_sink& /*in*/) {
   shown_ = model;
   shown_pointer_ = pointer;
   ++shows_;

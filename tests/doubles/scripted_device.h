@@ -58,8 +58,9 @@ class scripted_device : public device {
 
   // device
   nanos now() override { return now_; }
-  void wait_input(nanos deadline, std::vector<input_event>& out) override;
-  void show(const screen& model, const std::optional<pointer_overlay>& pointer) override;
+  void wait_input(nanos deadline, input_sink& in) override;
+  void show(const screen& model, const std::optional<pointer_overlay>& pointer,
+            input_sink& in) override;
   void bell() override { ++bells_; }
   bool has_tall_display() override { return options_.tall_display; }
   bool has_mouse() override { return options_.mouse; }

@@ -32,6 +32,12 @@ struct locale_guard {
   ~locale_guard() { std::setlocale(LC_ALL, "C"); }
 };
 
+// Keeps what the device hands on, all of it, as it came.
+struct collecting_sink : input_sink {
+  std::vector<input_event> got;
+  void arrive(const input_event& e) override { got.push_back(e); }
+};
+
 struct terminal_rig {
   locale_guard locale;
   vterm_terminal term;
@@ -50,17 +56,18 @@ struct terminal_rig {
   }
   // Shows model and waits until the terminal has drawn the given cell.
   void show(const screen& model, const std::optional<pointer_overlay>& pointer = std::nullopt) {
-    dev->show(model, pointer);
+    collecting_sink unread;
+    dev->show(model, pointer, unread);
     term.settle(50ms);
   }
   std::vector<input_event> read(std::string_view bytes,
                                 nanos wait = std::chrono::milliseconds(200)) {
     term.send(bytes);
-    std::vector<input_event> got;
+    collecting_sink in;
     const nanos end = dev->now() + wait;
     while (dev->now() < end)
-      dev->wait_input(end, got);
-    return got;
+      dev->wait_input(end, in);
+    return in.got;
   }
 };
 
@@ -365,7 +372,8 @@ TEST(terminal_device, a_small_terminal_shows_a_notice_until_it_is_large_enough) 
     rig.term.resize(25, 80);
     pthread_kill(self, SIGWINCH);
   });
-  rig.dev->show(s, std::nullopt);
+  collecting_sink unread;
+  rig.dev->show(s, std::nullopt, unread);
   grower.join();
   rig.term.settle(50ms);
   EXPECT_EQ(rig.term.row_text(3).substr(0, 10), "model text");
@@ -391,30 +399,38 @@ TEST(terminal_device, the_notice_keeps_input_within_the_queues_bound) {
     rig.term.resize(25, 80);
     pthread_kill(self, SIGWINCH);
   });
-  rig.dev->show(s, std::nullopt);
-  paster.join();
-  // First what was held while the notice was up.
-  std::vector<input_event> got;
-  rig.dev->wait_input(rig.dev->now(), got);
-  std::size_t keys = 0;
-  std::size_t reports = 0;
-  for (const input_event& e : got) {
-    if (const auto* k = std::get_if<key_event>(&e)) {
-      EXPECT_EQ(k->ch, keys == 0 ? 'a' : 'k');
-      ++keys;
-    } else {
-      ++reports;
+  // The console's queue, and how many reports the device handed it.
+  struct counting_queue : input_sink {
+    input_queue queue;
+    std::size_t reports = 0;
+    void arrive(const input_event& e) override {
+      reports += std::holds_alternative<mouse_event>(e);
+      queue.arrive(e);
     }
-  }
-  EXPECT_EQ(keys, input_queue::MAX_KEYS);
-  EXPECT_EQ(reports, 1u);
+  } in;
+  in.queue.expect(ctrl_c::ends_program, 25);
+  rig.dev->show(s, std::nullopt, in);
+  paster.join();
+  // First what came while the notice was up: the queue dropped the keys past its bound.
+  EXPECT_EQ(in.reports, 1u);
+  EXPECT_EQ(in.queue.take_bells(), 1);
   // Then the reports the pty still held, up to the last, with the button it left down.
   const nanos end = rig.dev->now() + std::chrono::duration_cast<nanos>(WAIT);
-  while (!(std::holds_alternative<mouse_event>(got.back()) &&
-           std::get<mouse_event>(got.back()).row == 7) &&
-         rig.dev->now() < end)
-    rig.dev->wait_input(end, got);
-  EXPECT_EQ(std::get<mouse_event>(got.back()), (mouse_event{6, 7, 1}));
+  nanos held_until{0};  // each hold waited out on a clock of the queue's own
+  const auto last_came = [&] {
+    while (in.queue.holds_input()) {
+      held_until = std::max(held_until, in.queue.held_until());
+      in.queue.release(held_until, key_intake{.reading = true});
+    }
+    return in.queue.has_reports() && in.queue.reports().back().row == 7;
+  };
+  while (!last_came() && rig.dev->now() < end)
+    rig.dev->wait_input(end, in);
+  const std::deque<key_event>& keys = in.queue.buffered_keys();
+  ASSERT_EQ(keys.size(), input_queue::MAX_KEYS);
+  EXPECT_EQ(keys.front().ch, 'a');
+  EXPECT_EQ(keys.back().ch, 'k');
+  EXPECT_EQ(in.queue.reports().back(), (mouse_event{6, 7, 1}));
 }
 
 // Each frame sends only what changed since the last: cells of lines that changed, the
