@@ -55,7 +55,7 @@ chtype line_piece_acs(pc::line_piece p) {
 
 // The colour of the 256-colour palette nearest to rgb (0xRRGGBB): of its 6 x 6 x 6 cube
 // (levels 0, 95, 135, 175, 215, 255) and its 24 greys (8 to 238 in steps of 10), which
-// terminals do not let users change the way they change the first 16.
+// terminals' default palettes all have, unlike their first 16.
 int nearest_of_256(std::uint32_t rgb) {
   const int want[3] = {static_cast<int>(rgb >> 16) & 0xFF, static_cast<int>(rgb >> 8) & 0xFF,
                        static_cast<int>(rgb) & 0xFF};

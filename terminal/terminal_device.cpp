@@ -70,7 +70,7 @@ bool terminal_device::impl::start_up(std::string& error) {
   if (opts.term.empty()) {
     const char* colorterm = std::getenv("COLORTERM");
     claims.colorterm = colorterm ? colorterm : "";
-    claims.xterm = std::getenv("XTERM_VERSION") != nullptr;
+    claims.xterm = std::getenv("XTERM_VERSION") != nullptr || std::getenv("MLTERM") != nullptr;
   }
   const std::string drawn_as = drawing_type(type, claims, opts.out_fd);
   use_tioctl(TRUE);

@@ -56,8 +56,9 @@ std::string drawing_type(const std::string& type, const terminal_claims& claims,
   const bool says_tc = tigetflag("Tc") > 0;
   del_curterm(cur_term);
 
-  // xterm, under the type it is started with, has 256 colours (Debian builds it so); drawn
-  // as xterm-256color, the bright colours are colours rather than bold.
+  // xterm and mlterm, under the type they start their program with, have 256 colours
+  // (Debian builds xterm so); drawn as xterm-256color, the bright colours are colours rather
+  // than bold and the PC's own colours show.
   std::string wanted = type;
   if (type == "xterm" && claims.xterm && entry_exists("xterm-256color", fd))
     wanted = "xterm-256color";

@@ -14,7 +14,9 @@ bool can_place_cursor(const char* type, int fd, std::string& error);
 // What the terminal says of itself beyond its type, from the environment.
 struct terminal_claims {
   std::string colorterm;  // COLORTERM: "truecolor" or "24bit" where it shows any RGB colour
-  bool xterm = false;     // XTERM_VERSION is set: xterm itself, not a relative using its type
+  // XTERM_VERSION or MLTERM is set: xterm or mlterm itself, both with 256 colours, not some
+  // other relative using xterm's type.
+  bool xterm = false;
 };
 
 // The terminal type curses draws with: type itself, or where the terminal shows more colours

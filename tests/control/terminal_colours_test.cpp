@@ -65,7 +65,7 @@ TEST(zolt_first_screen, a_terminal_that_grows_from_24_to_43_lines_gets_43) {
 }
 
 // How a PC colour (0 to 15) shows on a terminal that is sent the PC's own colours: directly,
-// or as the nearest of the 256-colour palette's cube and greys.
+// or as the nearest of the 256-colour palette's cube and greys, never bold.
 rgb direct(int pc_colour) {
   constexpr std::uint32_t VGA[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
                                      0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
@@ -85,7 +85,7 @@ int of_256(int pc_colour) {
 struct colour_case {
   const char* name;
   const char* term;
-  const char* colorterm;
+  const char* env;  // what more the terminal says of itself
   bool direct;
 };
 
@@ -124,7 +124,7 @@ TEST_P(pc_colours, show_on_the_menus_the_list_and_the_pointer) {
     write_direct_entry(dir, std::string(cc.term) == "xterm-256color" ? "xterm-direct" : cc.term);
     o.env.push_back("TERMINFO=" + (dir.path() / "terminfo").string());
   }
-  if (*cc.colorterm) o.env.push_back(std::string("COLORTERM=") + cc.colorterm);
+  if (*cc.env) o.env.push_back(cc.env);
   running_zolt z(o);
   vterm_terminal& t = z.term;
 
@@ -182,7 +182,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(colour_case{"xterm_256color", "xterm-256color", "", false},
                       colour_case{"tmux_256color", "tmux-256color", "", false},
                       colour_case{"direct_entry", "zolt-direct", "", true},
-                      colour_case{"colorterm_truecolor", "xterm-256color", "truecolor", true}),
+                      colour_case{"colorterm_truecolor", "xterm-256color", "COLORTERM=truecolor",
+                                  true},
+                      // xterm and mlterm under TERM=xterm, which has eight colours.
+                      colour_case{"xterm_itself", "xterm", "XTERM_VERSION=XTerm(379)", false},
+                      colour_case{"mlterm_itself", "xterm", "MLTERM=3.9.3", false}),
     [](const ::testing::TestParamInfo<colour_case>& p) { return p.param.name; });
 
 // The terminal's palette is the user's: no way in or out of zolt resets it (OSC 104).
