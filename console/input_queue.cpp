@@ -1,5 +1,7 @@
 #include "console/input_queue.h"
 
+#include <algorithm>
+
 #include "console/poll_rhythm.h"
 #include "console/screen.h"
 
@@ -8,16 +10,15 @@ namespace zolt {
 std::optional<mouse_event> pointer_on_screen::take(const mouse_event& report, int lines) {
   // Let go anywhere, a button pressed off the screen is free to press again.
   pressed_off_ &= report.buttons;
-  if (report.col >= 0 && report.col < screen::COLUMNS && report.row >= 0 && report.row < lines) {
-    last_ = report;
-    last_.buttons &= static_cast<std::uint16_t>(~pressed_off_);
-    return last_;
-  }
-  pressed_off_ |= report.buttons & static_cast<std::uint16_t>(~last_.buttons);
-  const mouse_event kept{last_.col, last_.row,
-                         static_cast<std::uint16_t>(last_.buttons & report.buttons)};
-  if (kept.buttons == last_.buttons) return std::nullopt;
-  return last_ = kept;
+  const bool on =
+      report.col >= 0 && report.col < screen::COLUMNS && report.row >= 0 && report.row < lines;
+  if (!on) pressed_off_ |= report.buttons & static_cast<std::uint16_t>(~last_.buttons);
+  // Past the screen's edge the pointer stays on the edge, as the PC's driver keeps it.
+  const mouse_event m{std::clamp(report.col, 0, screen::COLUMNS - 1),
+                      std::clamp(report.row, 0, std::max(lines, 1) - 1),
+                      static_cast<std::uint16_t>(report.buttons & ~pressed_off_)};
+  if (!on && m == last_) return std::nullopt;
+  return last_ = m;
 }
 
 namespace {

@@ -54,8 +54,8 @@ struct key_intake {
 };
 
 // The pointer as the program sees it, report by report. A report from where the screen is
-// not (a terminal larger than the screen, a line below the mode's last) moves nothing and
-// presses nothing: the pointer stays where it last was, and only the buttons it lets go
+// not (a terminal larger than the screen, a line below the mode's last) moves the pointer to
+// the nearest cell on the screen's edge and presses nothing: only the buttons it lets go
 // count. A button that went down off the screen stays up for the program until it is let
 // go, wherever the pointer goes meanwhile.
 class pointer_on_screen {

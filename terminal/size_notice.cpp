@@ -11,8 +11,13 @@ void terminal_device::impl::draw_notice(int need_lines) {
   std::snprintf(need, sizeof need, "ZOLT needs a terminal of %d x %d.", MIN_COLUMNS, need_lines);
   std::snprintf(have, sizeof have, "This one is %d x %d.", term_cols, term_rows);
   const char* notice[] = {need, have, "Please make it larger."};
+  // Light grey on black in a pair of its own: pair 0 is black on black on eight-colour
+  // terminals, and the terminal's default colours may be anything.
+  constexpr std::uint8_t GREY_ON_BLACK = 0x07;
+  attrset(attrs_of[GREY_ON_BLACK] | COLOR_PAIR(pair_of[GREY_ON_BLACK]));
   for (int row = 0; row < 3 && row < term_rows; ++row)
     mvaddnstr(row, 0, notice[row], term_cols);
+  attrset(A_NORMAL);
   curs_set(0);
   cursor_mode = 0;
   refresh();

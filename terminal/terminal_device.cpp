@@ -66,8 +66,15 @@ bool terminal_device::impl::start_up(std::string& error) {
     error = "cannot open the terminal";
     return false;
   }
+  terminal_claims claims;
+  if (opts.term.empty()) {
+    const char* colorterm = std::getenv("COLORTERM");
+    claims.colorterm = colorterm ? colorterm : "";
+    claims.xterm = std::getenv("XTERM_VERSION") != nullptr || std::getenv("MLTERM") != nullptr;
+  }
+  const std::string drawn_as = drawing_type(type, claims, opts.out_fd);
   use_tioctl(TRUE);
-  scr = newterm(type, out_file, in_file);
+  scr = newterm(drawn_as.c_str(), out_file, in_file);
   if (!scr) {
     error = std::string("unknown terminal type '") + type + "'";
     return false;
@@ -232,6 +239,10 @@ void terminal_device::bell() {
 
 bool terminal_device::has_tall_display() {
   impl_->read_size();
+  // A terminal too small for any screen may still be taking its size (some start their
+  // program at 80 x 24 and grow a moment later): the lines are chosen once it has grown.
+  if (impl_->term_cols < MIN_COLUMNS || impl_->term_rows < MIN_LINES)
+    impl_->wait_until_large_enough(MIN_LINES);
   return impl_->term_cols >= MIN_COLUMNS && impl_->term_rows >= screen::MAX_LINES;
 }
 

@@ -20,7 +20,8 @@ class terminal_device : public device {
   struct options {
     int in_fd = 0;
     int out_fd = 1;
-    // The terminal type; the environment's TERM when empty.
+    // The terminal type; the environment's TERM when empty, and then COLORTERM,
+    // XTERM_VERSION and MLTERM say what more it shows.
     std::string term;
     // Restore the terminal on SIGINT, SIGTERM, SIGHUP and crash signals. Off in tests that
     // run the device inside the test process.

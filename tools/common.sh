@@ -15,9 +15,11 @@ ZOLT_WEB_PACKAGES=(emscripten console-setup-linux librsvg2-bin)
 ZOLT_DEBIAN_PACKAGES=(dpkg-dev debhelper devscripts lintian autopkgtest desktop-file-utils appstream)
 # The tests and benchmarks besides: tmux for the test inside a real tmux server, man-db for
 # the check of the man pages, golly the independent Life program the tests check against and
-# the benchmarks time ZOLT beside, chromium for the browser tests of the web page.
+# the benchmarks time ZOLT beside, chromium for the browser tests of the web page, and Xvfb,
+# xdotool, xterm and ImageMagick for zolt in a real xterm (tools/terminals).
 ZOLT_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev tmux man-db
-                    golly chromium "${ZOLT_WEB_PACKAGES[@]}" "${ZOLT_DEBIAN_PACKAGES[@]}")
+                    golly chromium xvfb xdotool xterm imagemagick "${ZOLT_WEB_PACKAGES[@]}"
+                    "${ZOLT_DEBIAN_PACKAGES[@]}")
 
 zolt_install_missing() {
   local missing=() p

@@ -177,7 +177,7 @@ TEST(input_queue, ctrl_c_let_in_as_a_key_is_never_refused) {
   }
 }
 
-TEST(input_queue, a_report_off_the_screen_moves_nothing_and_presses_nothing) {
+TEST(input_queue, a_report_off_the_screen_moves_to_its_edge_and_presses_nothing) {
   const mouse_event up{10, 4, 0}, down{10, 4, 1};
   struct row {
     const char* what;
@@ -188,11 +188,18 @@ TEST(input_queue, a_report_off_the_screen_moves_nothing_and_presses_nothing) {
   } rows[] = {
       {"on the screen", {up}, mouse(79, 1, 24), 25, mouse(79, 1, 24)},
       {"on line 42 of 43", {up}, mouse(5, 1, 42), 43, mouse(5, 1, 42)},
-      {"a press right of the screen", {up}, mouse(110, 1), 25, std::nullopt},
-      {"a press below the mode's last line", {up}, mouse(10, 1, 25), 25, std::nullopt},
-      {"a press below the 43 lines", {up}, mouse(10, 1, 47), 43, std::nullopt},
-      {"motion off the screen", {down}, mouse(-1, 1, 5), 25, std::nullopt},
-      {"a release off the screen, where the pointer was", {down}, mouse(110, 0), 25, up},
+      {"a press right of the screen", {up}, mouse(110, 1), 25, mouse(79, 0)},
+      {"a press below the mode's last line", {up}, mouse(10, 1, 25), 25, mouse(10, 0, 24)},
+      {"a press below the 43 lines", {up}, mouse(10, 1, 47), 43, mouse(10, 0, 42)},
+      {"a press past the corner", {up}, mouse(120, 1, 49), 25, mouse(79, 0, 24)},
+      {"motion past the right edge", {up}, mouse(95, 0, 7), 25, mouse(79, 0, 7)},
+      {"motion off the screen, a button held", {down}, mouse(-1, 1, 5), 25, mouse(0, 1, 5)},
+      {"motion along the edge changes nothing",
+       {up, mouse(100, 0)},
+       mouse(105, 0),
+       25,
+       std::nullopt},
+      {"a release off the screen, at its edge", {down}, mouse(110, 0), 25, mouse(79, 0)},
       // A button that went down off the screen stays up until it is let go.
       {"a press below the screen dragged onto it",
        {up, mouse(10, 1, 27)},
@@ -246,21 +253,22 @@ TEST(input_queue, clicks_off_the_screen_flip_nothing_in_the_driver) {
   con.mouse_call(MOUSE_RESET);
   dev.mouse(20, 10, 0);
   con.mouse_call(MOUSE_GET_STATE);
-  // A click right of the screen and one below it: no release is counted, the pointer stays.
+  // A click right of the screen and one below it: no release is counted, the pointer is
+  // held on the edge.
   dev.mouse(110, 10, 1).mouse(110, 10, 0).mouse(20, 30, 1).mouse(20, 30, 0);
   con.wait_ticks(2);
   const mouse_regs state = con.mouse_call(MOUSE_GET_STATE);
   EXPECT_EQ(state.bx, 0);
   EXPECT_EQ(state.cx, 20 * 8);
-  EXPECT_EQ(state.dx, 10 * 8);
+  EXPECT_EQ(state.dx, 24 * 8);
   EXPECT_EQ(con.mouse_call(MOUSE_GET_RELEASES).bx, 0);
-  // A drag that leaves the screen and lets go there lets go where the pointer stopped.
+  // A drag that leaves the screen and lets go there lets go on the edge.
   dev.mouse(30, 5, 1).mouse(90, 5, 1).mouse(95, 6, 0);
   con.wait_ticks(2);
   const mouse_regs released = con.mouse_call(MOUSE_GET_RELEASES);
   EXPECT_EQ(released.bx, 1);
-  EXPECT_EQ(released.cx, 30 * 8);
-  EXPECT_EQ(released.dx, 5 * 8);
+  EXPECT_EQ(released.cx, 79 * 8);
+  EXPECT_EQ(released.dx, 6 * 8);
   // A press below the screen dragged onto it and let go there is no click.
   dev.mouse(20, 27, 1).mouse(20, 20, 1).mouse(21, 20, 1).mouse(21, 20, 0);
   con.wait_ticks(2);

@@ -178,9 +178,11 @@ TEST(zolt_in_tmux, draws_runs_and_ends_with_the_terminal_given_back) {
                                                U" Options Menu " + std::u32string(18, U'\u2550') +
                                                U"\u2557");
   EXPECT_EQ(tmux_server::line_of(menu, 8).substr(4, 31), U"\u2551      1. Load a Game From Disk");
-  // Black on light grey inside a red-on-black frame.
+  // Black on light grey inside a red-on-black frame, in the PC's colours: the 256-colour
+  // palette's nearest to them.
   const std::string coloured = tmux.capture_with_colours();
-  EXPECT_NE(coloured.find("\x1b[31m\x1b[40m\u2551\x1b[30m\x1b[47m      1. Load a Game From Disk"),
+  EXPECT_NE(coloured.find("\x1b[38;5;124m\x1b[48;5;16m\u2551\x1b[38;5;16m\x1b[48;5;248m      1. "
+                          "Load a Game From Disk"),
             std::string::npos)
       << coloured;
   EXPECT_EQ(tmux.format("#{alternate_on} #{mouse_any_flag} #{mouse_sgr_flag}"), "1 1 1");

@@ -23,6 +23,7 @@
 #include <thread>
 #include <utility>
 
+#include "pc/attribute.h"
 #include "tests/support/exec_arguments.h"
 
 namespace zolt::testing {
@@ -98,8 +99,8 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-// Nearest of the 16 ANSI colours in this terminal's own palette, so a program that picks
-// direct colours can still be checked against the colour numbers it means.
+// Nearest of the 16 ANSI colours in this terminal's own palette (the PC's), so a program that
+// picks direct or 256-palette colours can still be checked against the colour numbers it means.
 int nearest_ansi(const VTermScreen* screen, const rgb& c) {
   int best = 0;
   long best_distance = LONG_MAX;
@@ -120,15 +121,18 @@ int nearest_ansi(const VTermScreen* screen, const rgb& c) {
 }
 
 void read_colour(const VTermScreen* screen, const VTermColor& c, int& index, bool& is_default,
-                 std::optional<rgb>& exact) {
+                 std::optional<rgb>& exact, int& sent_index) {
   // The screen keeps indexed colours indexed; only the defaults and direct colours are RGB.
   is_default = (c.type & VTERM_COLOR_DEFAULT_MASK) != 0;
+  if (!is_default && VTERM_COLOR_IS_INDEXED(&c)) sent_index = c.indexed.idx;
   if (is_default) {
     index = -1;
-  } else if (VTERM_COLOR_IS_INDEXED(&c)) {
+  } else if (VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx < 16) {
     index = c.indexed.idx;
   } else {
-    exact = rgb{c.rgb.red, c.rgb.green, c.rgb.blue};
+    VTermColor shown = c;
+    vterm_screen_convert_color_to_rgb(screen, &shown);
+    exact = rgb{shown.rgb.red, shown.rgb.green, shown.rgb.blue};
     index = nearest_ansi(screen, *exact);
   }
 }
@@ -176,6 +180,7 @@ struct vterm_terminal::impl {
   int rows = 0;
   int cols = 0;
   std::size_t bytes = 0;
+  std::string output;  // the first MAX_KEPT_OUTPUT bytes, as read
   clock_type::time_point last_output = clock_type::now();
   bool cursor_visible = true;
   bool alt_screen = false;
@@ -371,6 +376,8 @@ struct vterm_terminal::impl {
         track_private_modes(chunk);
         write_repairing_repeats(chunk);
         bytes += chunk.size();
+        if (output.size() < vterm_terminal::MAX_KEPT_OUTPUT)
+          output.append(chunk.substr(0, vterm_terminal::MAX_KEPT_OUTPUT - output.size()));
         last_output = clock_type::now();
       }
       answers.swap(replies);
@@ -452,6 +459,17 @@ vterm_terminal::vterm_terminal(int rows, int cols) : impl_(std::make_unique<impl
   vterm_screen_set_callbacks(s.screen, &s.callbacks, &s);
   vterm_screen_enable_altscreen(s.screen, 1);
   vterm_screen_reset(s.screen, 1);
+  // The 16 ANSI colours are the PC's, in their ANSI order, as a user who wants the PC's
+  // colours would set them.
+  constexpr int PC_OF_ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  for (int i = 0; i < 16; ++i) {
+    const std::uint32_t v =
+        pc::TEXT_PALETTE[static_cast<std::size_t>(PC_OF_ANSI[i % 8] + i / 8 * 8)];
+    VTermColor colour;
+    vterm_color_rgb(&colour, static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+                    static_cast<std::uint8_t>(v));
+    vterm_state_set_palette_color(vterm_obtain_state(s.vt.get()), i, &colour);
+  }
 
   s.reader = std::thread([&s] { s.read_loop(); });
 }
@@ -671,8 +689,8 @@ cell_info vterm_terminal::cell(int row, int col) const {
     info.ch = c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
     info.width = c.width;
   }
-  read_colour(impl_->screen, c.fg, info.fg, info.fg_default, info.fg_rgb);
-  read_colour(impl_->screen, c.bg, info.bg, info.bg_default, info.bg_rgb);
+  read_colour(impl_->screen, c.fg, info.fg, info.fg_default, info.fg_rgb, info.fg_index);
+  read_colour(impl_->screen, c.bg, info.bg, info.bg_default, info.bg_rgb, info.bg_index);
   info.bold = c.attrs.bold != 0;
   info.underline = c.attrs.underline != 0;
   info.blink = c.attrs.blink != 0;
@@ -724,6 +742,11 @@ std::string vterm_terminal::title() const {
 int vterm_terminal::bell_count() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->bells;
+}
+
+std::string vterm_terminal::output() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->output;
 }
 
 std::size_t vterm_terminal::bytes_received() const {

@@ -29,14 +29,19 @@ struct rgb {
 struct cell_info {
   char32_t ch = U' ';  // first code point; ' ' when empty, 0 on the right half of a wide char
   int width = 1;       // 2 for a wide character, 0 on its right half
-  // Palette index 0-255, or -1 for the terminal's default colour. A direct (RGB) colour is
-  // reported as the nearest of the 16 ANSI colours, with the exact value in fg_rgb / bg_rgb.
+  // Palette index 0-15, or -1 for the terminal's default colour. The 16 colours are the PC's
+  // (in ANSI order: red is 1, brown 3). A direct (RGB) colour or one of the 256-colour
+  // palette beyond the 16 is reported as the nearest of them, with its exact value in
+  // fg_rgb / bg_rgb.
   int fg = -1;
   int bg = -1;
   bool fg_default = true;
   bool bg_default = true;
   std::optional<rgb> fg_rgb;
   std::optional<rgb> bg_rgb;
+  // The index of the 256-colour palette the program sent; -1 for a direct or default colour.
+  int fg_index = -1;
+  int bg_index = -1;
   bool bold = false;
   bool underline = false;
   bool blink = false;
@@ -50,6 +55,8 @@ class vterm_terminal {
   static constexpr std::chrono::milliseconds MAX_SETTLE{5000};
   // How long a child has to exit after the hangup before the destructor kills it.
   static constexpr std::chrono::milliseconds KILL_GRACE{500};
+  // How much of the program's output output() keeps: enough for any test's whole run.
+  static constexpr std::size_t MAX_KEPT_OUTPUT = 16 << 20;
 
   // Opens the pty pair with the window size set and starts reading the master. Throws
   // std::system_error when the pty cannot be set up.
@@ -119,6 +126,9 @@ class vterm_terminal {
   bool private_mode(int mode) const;
   std::string title() const;
   int bell_count() const;
+  // The bytes read from the master since construction, as the program wrote them (the first
+  // MAX_KEPT_OUTPUT of them).
+  std::string output() const;
   // Total bytes read from the master since construction.
   std::size_t bytes_received() const;
 

@@ -342,8 +342,9 @@ TEST(terminal_device, follows_mouse_reports_into_the_driver) {
   EXPECT_EQ(state_with_buttons(con, 0).bx, 0);
 
   // A click right of the screen, on a terminal wider than it, or below its lines reaches the
-  // console as it came, and the console drops it: nothing is pressed, the pointer stays. The
-  // key sent behind them shows when they have all been taken.
+  // console as it came, and the console keeps it on the edge: nothing is pressed, and the
+  // pointer ends on the last line, below where it was let go. The key sent behind them shows
+  // when they have all been taken.
   mouse_regs releases{6, 0};
   con.mouse_call(releases);
   rig.term.send("\x1b[<0;111;6M\x1b[<0;111;6m\x1b[<0;5;45M\x1b[<0;5;45mk");
@@ -351,7 +352,7 @@ TEST(terminal_device, follows_mouse_reports_into_the_driver) {
   ASSERT_TRUE(con.key_in_buffer()) << "the key behind the clicks did not come";
   EXPECT_EQ(state.bx, 0);
   EXPECT_EQ(state.cx, 4 * 8);
-  EXPECT_EQ(state.dx, 4 * 8);
+  EXPECT_EQ(state.dx, 24 * 8);
   releases = {6, 0};
   con.mouse_call(releases);
   EXPECT_EQ(releases.bx, 0);
