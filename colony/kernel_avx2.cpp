@@ -1,5 +1,5 @@
-// The AVX2 kernel: four rows a vector, a generation made in one pass over blocks of four rows
-// (next state, grid, counts and summary in vectors), changed cells drawn sixteen at a time.
+// The AVX2 kernel: four rows a vector in both passes (the second moving the next state into
+// the grid, counting and summarising in vectors), changed cells drawn sixteen at a time.
 // Compiled for its instruction sets function by function (ZOLT_AVX2_TARGET), so that the
 // rest of the file, and the program, runs on any x86-64.
 #include "colony/kernels.h"
@@ -19,9 +19,11 @@ using namespace passes;
 constexpr int LANES = AVX2_LANES;
 typedef word word4 __attribute__((vector_size(8 * LANES)));
 
-// The second pass makes the next state itself, block by block, from sums kept in registers:
-// the first pass has nothing to do, and no next state goes through memory.
-[[gnu::target(ZOLT_AVX2_TARGET)]] void next_avx2(rows&, word, near_columns) {}
+// The next state goes through memory: made in the second pass from sums kept in registers,
+// it waited on them, and every workload ran 6 to 11 % slower.
+[[gnu::target(ZOLT_AVX2_TARGET)]] void next_avx2(rows& p, word runs, near_columns near) {
+  next_near<word4, LANES>(p, runs, near);
+}
 
 [[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline __m256i as_m256(word4 v) {
   return reinterpret_cast<__m256i>(v);
@@ -117,14 +119,11 @@ constexpr unsigned groups_of(near_columns near) {
   return _mm_or_si128(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
 }
 
-// One generation of the rows of runs, four rows a block: each block's next state from the
-// row sums of the blocks before, at and after it (those before kept from the last block, so
-// that they are made from the grid as it was), stored into the grid in the lanes of the run;
-// births and deaths by counting the bits of the changed words byte by byte, the summary kept
-// in vectors and gathered once; and the changed visible lines drawn sixteen cells at a time,
-// only in the groups near can change. A run's rows past its end keep their words (the lanes
-// are masked), and the runs lie far enough apart (close_gaps) that no run reads a row another
-// has written.
+// Moves the new words of the rows of runs into the grid four rows a block, only in the lanes
+// of the run (the rows a block adds past its run keep their words); counts births and deaths
+// by the bits of the changed words byte by byte; keeps the summary in vectors, gathered once;
+// and draws the changed visible lines sixteen cells at a time, only in the groups near can
+// change.
 template <unsigned PARTS>
 [[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline change_summary apply_runs(
     rows& p, word runs, unsigned groups, const colony_looks& looks) {
@@ -139,12 +138,8 @@ template <unsigned PARTS>
   const byte_counts counts = byte_counts_of();
   void* const cells = looks.cells;
   for (int first, end; take_run(runs, first, end);) {
-    row_sums<word4> before{}, block{}, after{}, up{}, down{};
-    sum_rows<PARTS>(p, first + ROW_PAD - LANES, before);
-    sum_rows<PARTS>(p, first + ROW_PAD, block);
     for (int r = first; r < end; r += LANES) {
       const int i = r + ROW_PAD;
-      sum_rows<PARTS>(p, i + LANES, after);
       word4 was_lo, was_hi;
       std::memcpy(&was_lo, p.lo.data() + i, sizeof was_lo);
       std::memcpy(&was_hi, p.hi.data() + i, sizeof was_hi);
@@ -153,28 +148,18 @@ template <unsigned PARTS>
       word4 ch_lo{}, ch_hi{};
       if constexpr ((PARTS & LO_PART) != 0) {
         word4 next;
-        one_up<word4, LANES>(before.s0l, block.s0l, up.s0l);
-        one_up<word4, LANES>(before.s1l, block.s1l, up.s1l);
-        one_down<word4, LANES>(block.s0l, after.s0l, down.s0l);
-        one_down<word4, LANES>(block.s1l, after.s1l, down.s1l);
-        next_state(next, was_lo, up.s0l, up.s1l, block.s0l, block.s1l, down.s0l, down.s1l);
+        std::memcpy(&next, p.next_lo.data() + i, sizeof next);
         ch_lo = (was_lo ^ next) & in_run;
         const word4 now = was_lo ^ ch_lo;
         std::memcpy(p.lo.data() + i, &now, sizeof now);
       }
       if constexpr ((PARTS & HI_PART) != 0) {
         word4 next;
-        one_up<word4, LANES>(before.s0h, block.s0h, up.s0h);
-        one_up<word4, LANES>(before.s1h, block.s1h, up.s1h);
-        one_down<word4, LANES>(block.s0h, after.s0h, down.s0h);
-        one_down<word4, LANES>(block.s1h, after.s1h, down.s1h);
-        next_state(next, was_hi, up.s0h, up.s1h, block.s0h, block.s1h, down.s0h, down.s1h);
-        ch_hi = (was_hi ^ (next & HI_COLUMNS)) & in_run;
+        std::memcpy(&next, p.next_hi.data() + i, sizeof next);
+        ch_hi = (was_hi ^ next) & in_run;
         const word4 now = was_hi ^ ch_hi;
         std::memcpy(p.hi.data() + i, &now, sizeof now);
       }
-      before = block;
-      block = after;
       was_lo &= in_run;
       was_hi &= in_run;
       const word4 now_lo = was_lo ^ ch_lo, now_hi = was_hi ^ ch_hi;
