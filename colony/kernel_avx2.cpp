@@ -51,9 +51,8 @@ struct byte_counts {
       _mm256_shuffle_epi8(t.table, _mm256_and_si256(_mm256_srli_epi16(x, 4), t.low)));
 }
 
-// What a line's draw needs, made once for a second pass: the two looks in every cell, the
-// bit of each cell's place in a group of sixteen, and the byte choices that spread a
-// group's changed and alive bits to all sixteen cells.
+// What a line's draw needs, made once for a second pass: the two looks in every cell, and
+// the bit of each cell's place in a group of sixteen.
 struct line_looks {
   __m256i dead, alive, place;
 };
