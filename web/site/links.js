@@ -154,7 +154,11 @@
   window.addEventListener("hashchange", (e) => takeLink(new URL(e.newURL).hash));
 
   // The service worker keeps the site once the page has loaded, so as not to slow its start.
+  // A page it kept asks the server for a new build at once: the browser's own check comes a
+  // while after the page has loaded and is dropped when the page is left before then, so
+  // that quick visits might never find a new build. The next visit waits for the one found.
   if ("serviceWorker" in navigator) {
+    navigator.serviceWorker.getRegistration().then((kept) => kept?.update()).catch(() => {});
     window.addEventListener("load", () => {
       navigator.serviceWorker.register("sw.js").catch((err) => {
         console.warn("ZOLT will not work offline: " + err);
