@@ -11,16 +11,19 @@ after(async () => { await chrome?.close(); site?.close(); });
 const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 
 // A phone's page in a context of its own (empty storage), at the main menu.
-async function openPhone({ lines = 25 } = {}) {
+// setup: what runs in the page before its scripts (the browser's APIs stubbed).
+async function openPhone({ lines = 25, setup = null } = {}) {
   const context = await chrome.browser.createBrowserContext();
   const page = await context.newPage();
   await page.emulate({ viewport: PHONE,
                        userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 Mobile Safari/537.36" });
-  page.on("pageerror", (e) => console.error("page error:", e));
+  const errors = [];
+  page.on("pageerror", (e) => { errors.push(e); console.error("page error:", e); });
   if (lines === 43) await page.evaluateOnNewDocument(() => localStorage.setItem("zolt-lines", "43"));
+  if (setup) await page.evaluateOnNewDocument(setup);
   await page.goto(site.url);
   await waitForScreen(page, "5. Terminate");
-  return { page, context };
+  return { page, context, errors };
 }
 
 // The centre of a cell of the screen shown, in page coordinates.
@@ -181,5 +184,90 @@ test("a finger slid during a run holds the left button: the pause shortens while
   await page.waitForFunction((g) => Number(window.zolt.screenText()[0].match(/Gen\. *(\d+)/)[1]) > g + 40,
                              { polling: 20, timeout: 10000 }, from);
   await page.touchscreen.touchEnd();
+  await context.close();
+});
+
+// A screen wake lock, stubbed: what the page asked for and let go, in order.
+function stubWakeLock() {
+  window.wake = [];
+  Object.defineProperty(navigator, "wakeLock", { configurable: true, value: { request: async (type) => {
+    const lock = new EventTarget();
+    lock.release = async () => { window.wake.push("release"); lock.dispatchEvent(new Event("release")); };
+    window.wake.push("request " + type);
+    return lock;
+  } } });
+  Object.defineProperty(document, "visibilityState", { configurable: true,
+                                                       get: () => (window.hidden ? "hidden" : "visible") });
+}
+
+async function runGlider(page) {
+  await onScreenKey(page, "1");
+  await waitForScreen(page, "Games of Zolt");
+  await tapText(page, "GLIDER", 2);
+  await waitForScreen(page, "Gen.");
+}
+
+test("a run holds a screen wake lock: let go at the run-again question, in the menus and while hidden, taken again when shown; no error without one", async () => {
+  const { page, context } = await openPhone({ setup: stubWakeLock });
+  const wake = (n) => page.waitForFunction((k) => window.wake.length === k, { polling: 20, timeout: 5000 }, n)
+    .then(() => page.evaluate(() => window.wake));
+  await runGlider(page);
+  assert.deepEqual(await wake(1), ["request screen"]);
+  const visibility = (hidden) => page.evaluate((h) => {
+    window.hidden = h;
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+  await visibility(true);
+  assert.deepEqual(await wake(2), ["request screen", "release"]);
+  await visibility(false);
+  assert.deepEqual(await wake(3), ["request screen", "release", "request screen"]);
+  await onScreenKey(page, "Escape");
+  await waitForScreen(page, "Would you like to run ZOLT again?");
+  assert.deepEqual(await wake(4), ["request screen", "release", "request screen", "release"]);
+  // The menus and the editor hold none.
+  await onScreenKey(page, "y");
+  await waitForScreen(page, "5. Terminate");
+  await onScreenKey(page, "2");
+  await page.waitForFunction(() => window.zolt.screenText().every((r) => r.trim() === ""), { polling: 20 });
+  await new Promise((r) => setTimeout(r, 600));
+  assert.equal((await page.evaluate(() => window.wake)).length, 4);
+  await context.close();
+
+  const bare = await openPhone({ setup: () => { delete Navigator.prototype.wakeLock; } });
+  await runGlider(bare.page);
+  await bare.page.waitForFunction(() => Number(window.zolt.screenText()[0].match(/Gen\. *(\d+)/)[1]) > 2, { polling: 20 });
+  assert.deepEqual(bare.errors, []);
+  await bare.context.close();
+});
+
+test("the end says so in a player's words, with a failure's message, and offers to start again", async () => {
+  const { page, context } = await openPhone();
+  await onScreenKey(page, "5");
+  assert.equal(await exitStatus(page), 0);
+  const dialog = () => page.evaluate(() => ["end-status", "end-message", "again"].map(
+    (id) => document.getElementById(id).textContent));
+  assert.deepEqual(await dialog(), ["ZOLT has ended.", "", "Start again"]);
+  await page.tap("#again");
+  await page.waitForNavigation();
+  await waitForScreen(page, "5. Terminate");
+  // A save the storage refuses ends ZOLT with status 1 and says why.
+  await onScreenKey(page, "2");
+  await page.waitForFunction(() => window.zolt.screenText().every((r) => r.trim() === ""), { polling: 20 });
+  await onScreenKey(page, " ");
+  await onScreenKey(page, "Enter");
+  await waitForScreen(page, "1. Play Game");
+  await page.evaluate(() => {
+    IDBObjectStore.prototype.put = () => { throw new DOMException("the disk is full", "QuotaExceededError"); };
+  });
+  await onScreenKey(page, "2");
+  await waitForScreen(page, "filename:");
+  await page.keyboard.type("LOST\r");
+  await waitForScreen(page, "title:");
+  await page.keyboard.type("Lost\r");
+  assert.equal(await exitStatus(page), 1);
+  const [said, message, again] = await dialog();
+  assert.equal(said, "ZOLT has ended because of an error:");
+  assert.match(message, /LOST\.ZOL could not be written/);
+  assert.equal(again, "Start again");
   await context.close();
 });
