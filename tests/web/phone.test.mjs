@@ -2,6 +2,9 @@
 // taps, long presses, the on-screen keys and the device's keyboard, and laid out to fit.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import { mkdtemp, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
 import { serveSite, startBrowser, waitForScreen, screenRows, exitStatus } from "./harness.mjs";
 
 let site, chrome;
@@ -185,6 +188,127 @@ test("a finger slid during a run holds the left button: the pause shortens while
                              { polling: 20, timeout: 10000 }, from);
   await page.touchscreen.touchEnd();
   await context.close();
+});
+
+// What lies wider than the phone's width, and the page's width.
+const overflow = (page) => page.evaluate(() => ({
+  scrollWidth: document.documentElement.scrollWidth,
+  wider: [...document.querySelectorAll("body *")].filter((e) => !e.closest("#view")).filter((e) => {
+    const r = e.getBoundingClientRect();
+    return r.width > 0 && r.right > innerWidth + 0.5;
+  }).map((e) => e.id || e.tagName),
+}));
+const statusText = (page) => page.$eval("#status", (s) => s.textContent);
+const tapLinkOf = async (page, name) => {
+  await page.select("#saved", name);
+  await page.tap("#copy-link");
+};
+
+test("no action of the panel makes the page wider than the phone: long links and names wrap, a link is shown shortened and copied whole", async () => {
+  const { page, context } = await openPhone();
+  await context.overridePermissions(new URL(site.url).origin, ["clipboard-read", "clipboard-sanitized-write"]);
+  const fits = async (what) => assert.deepEqual(await overflow(page), { scrollWidth: 390, wider: [] }, what);
+  await fits("at the start");
+  await page.tap("#help-open");
+  await page.waitForFunction(() => document.getElementById("help").open, { polling: 20 });
+  await fits("with the help open");
+  await page.keyboard.press("Escape");
+  for (const name of ["GLIDER.ZOL", "GOSPER.ZOL"]) {
+    await tapLinkOf(page, name);
+    await page.waitForFunction(() => /^Copied/.test(document.getElementById("status").textContent), { polling: 20 });
+    const link = await page.evaluate(() => navigator.clipboard.readText());
+    assert.equal(link, await page.evaluate(() => window.zolt.lastLink));
+    assert.match(link, /#name=GOSPER&rle=|#name=GLIDER&rle=/);
+    const shown = await statusText(page);
+    assert.ok(shown.endsWith("…") && shown.length < 200 && link.startsWith(shown.split("\n")[1].slice(0, -1)), shown);
+    await fits("after a link to " + name);
+    await page.evaluate(() => navigator.clipboard.writeText(""));
+  }
+  // Where the clipboard refuses, the whole link stands in a field of the panel's width.
+  await page.evaluate(() => { navigator.clipboard.writeText = () => Promise.reject(new Error("refused")); });
+  await tapLinkOf(page, "GOSPER.ZOL");
+  await page.waitForFunction(() => !document.getElementById("link-text").hidden, { polling: 20 });
+  assert.equal(await page.$eval("#link-text", (f) => f.value), await page.evaluate(() => window.zolt.lastLink));
+  await fits("with the link to copy by hand");
+
+  const dir = await mkdtemp(path.join(tmpdir(), "zolt-import-"));
+  try {
+    const long = path.join(dir, "a-glider-whose-file-name-runs-on-and-on-without-a-single-break-" + "x".repeat(60) + ".rle");
+    await writeFile(long, "x = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n");
+    const broken = path.join(dir, "broken-" + "y".repeat(120) + ".rle");
+    await writeFile(broken, "x = 3, y = 3, rule = B36/S23\nbo$2bo$3o!\n");
+    for (const file of [long, broken]) {
+      const before = await statusText(page);
+      await (await page.$("#import-file")).uploadFile(file);
+      await page.waitForFunction((b) => document.getElementById("status").textContent !== b, { polling: 20 }, before);
+      await fits("after importing " + path.basename(file) + ": " + (await statusText(page)));
+    }
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+  await page.tap("#download");
+  await fits("after a download");
+  await page.tap("#keys-toggle");
+  await fits("without the keys");
+  await page.tap("#keys-toggle");
+  await fits("with the keys again");
+  await page.select("#lines", "43");
+  await page.waitForNavigation();
+  await waitForScreen(page, "5. Terminate");
+  await fits("on the 43-line page");
+  await context.close();
+});
+
+// A browser with the system's share sheet and an offer to install the page, stubbed.
+function shareAndInstall() {
+  window.shared = [];
+  navigator.share = async (data) => { window.shared.push(data); };
+  window.prompted = 0;
+  window.offerInstall = () => {
+    const offer = new Event("beforeinstallprompt", { cancelable: true });
+    offer.prompt = async () => { window.prompted++; };
+    offer.userChoice = Promise.resolve({ outcome: "accepted", platform: "web" });
+    dispatchEvent(offer);
+  };
+  addEventListener("load", () => window.offerInstall());
+}
+
+test("the share sheet, where the browser has one, shares the link: \"Share link\"; an offer to install shows Install, which asks the browser, gone once installed or in the app", async () => {
+  const { page, context } = await openPhone({ setup: shareAndInstall });
+  assert.equal(await page.$eval("#copy-link", (b) => b.textContent), "Share link");
+  await tapLinkOf(page, "GLIDER.ZOL");
+  await page.waitForFunction(() => window.shared.length === 1, { polling: 20 });
+  const [shared] = await page.evaluate(() => window.shared);
+  assert.deepEqual(shared, { title: "Glider (ZOLT)", url: await page.evaluate(() => window.zolt.lastLink) });
+  assert.ok(shared.url.startsWith(site.url + "#name=GLIDER&rle="), shared.url);
+  assert.match(await statusText(page), /^Shared a link to GLIDER\.ZOL/);
+
+  await page.waitForFunction(() => !document.getElementById("install").hidden, { polling: 20 });
+  await page.tap("#install");
+  await page.waitForFunction(() => window.prompted === 1, { polling: 20 });
+  await page.waitForFunction(() => document.getElementById("install").hidden, { polling: 20 });
+  // Offered again, then installed another way (the browser's menu): the button goes.
+  await page.evaluate(() => window.offerInstall());
+  assert.equal(await page.$eval("#install", (b) => b.hidden), false);
+  await page.evaluate(() => dispatchEvent(new Event("appinstalled")));
+  assert.equal(await page.$eval("#install", (b) => b.hidden), true);
+  await context.close();
+
+  // In the installed app, or without a share sheet: no Install, and "Copy link" copies.
+  const app = await openPhone({ setup: () => {
+    delete Navigator.prototype.share;
+    const own = window.matchMedia.bind(window);
+    window.matchMedia = (q) => (q.includes("display-mode: standalone") ? { matches: true, media: q } : own(q));
+    addEventListener("load", () => {
+      const offer = new Event("beforeinstallprompt", { cancelable: true });
+      offer.prompt = async () => {};
+      dispatchEvent(offer);
+    });
+  } });
+  await app.page.waitForFunction(() => document.readyState === "complete", { polling: 20 });
+  assert.equal(await app.page.$eval("#install", (b) => b.hidden), true);
+  assert.equal(await app.page.$eval("#copy-link", (b) => b.textContent), "Copy link");
+  await app.context.close();
 });
 
 // A screen wake lock, stubbed: what the page asked for and let go, in order.
