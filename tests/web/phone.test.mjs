@@ -190,6 +190,137 @@ test("a finger slid during a run holds the left button: the pause shortens while
   await context.close();
 });
 
+// Two fingers on the screen, each from its point to another in steps, then lifted.
+async function twoFingers(page, from, to, steps = 8) {
+  const touches = [];
+  for (const p of from) touches.push(await page.touchscreen.touchStart(p.x, p.y));
+  for (let i = 1; i <= steps; i++) {
+    for (let f = 0; f < 2; f++) {
+      await touches[f].move(from[f].x + ((to[f].x - from[f].x) * i) / steps,
+                            from[f].y + ((to[f].y - from[f].y) * i) / steps);
+    }
+  }
+  for (const t of touches) await t.end();
+}
+// Fingers spread from d apart to d * ratio apart, across a point.
+const spreadAt = (p, d, ratio) => [[{ x: p.x - d / 2, y: p.y }, { x: p.x + d / 2, y: p.y }],
+                                   [{ x: p.x - (d * ratio) / 2, y: p.y }, { x: p.x + (d * ratio) / 2, y: p.y }]];
+const zoomOf = (page) => page.evaluate(() => window.zolt.zoom);
+
+test("two fingers that move zoom and pan the screen alone; a tap flips the cell under it at any zoom; still fingers are the right button; a double tap or the 1× key shows the whole screen", async () => {
+  const { page, context } = await openPhone();
+  await onScreenKey(page, "2");
+  await page.waitForFunction(() => window.zolt.screenText().every((r) => r.trim() === ""), { polling: 20 });
+  const keysBefore = await page.$eval("#keys", (k) => k.getBoundingClientRect().toJSON());
+
+  await twoFingers(page, ...spreadAt(await cellPoint(page, 12, 40), 40, 8));
+  // Up to 6 times: a cell 29 px wide. Nothing was drawn, drawing goes on, and only the
+  // screen grew: the page keeps its scale, its width and its keys.
+  assert.equal(await zoomOf(page), 6);
+  const cellWidth = await page.$eval("#screen", (c) => c.getBoundingClientRect().width / 80);
+  assert.ok(cellWidth >= 20, `a cell is ${cellWidth} px wide`);
+  assert.deepEqual(await liveCells(page), []);
+  assert.ok(!(await screenRows(page)).join("").includes("Play Game"));
+  const page1 = await page.evaluate(() => ({ scale: visualViewport.scale, width: document.documentElement.scrollWidth,
+                                             view: document.getElementById("view").getBoundingClientRect().width }));
+  assert.deepEqual(page1, { scale: 1, width: 390, view: 390 });
+  assert.deepEqual(await page.$eval("#keys", (k) => k.getBoundingClientRect().toJSON()), keysBefore);
+
+  // A tap at this zoom flips the cell under the finger, and its neighbour's tap its own.
+  await tap(page, 12, 40);
+  await tap(page, 12, 41);
+  await page.waitForFunction(() => window.zolt.screenText()[12].slice(40, 42) === "**", { polling: 20 });
+  // Both fingers moved the same way: the screen moves with them, the zoom stays.
+  const before = await cellPoint(page, 12, 40);
+  await twoFingers(page, [{ x: 150, y: 100 }, { x: 250, y: 100 }], [{ x: 110, y: 80 }, { x: 210, y: 80 }]);
+  const after = await cellPoint(page, 12, 40);
+  assert.equal(await zoomOf(page), 6);
+  assert.deepEqual([Math.round(after.x - before.x), Math.round(after.y - before.y)], [-40, -20]);
+  await tap(page, 12, 42);
+  await page.waitForFunction(() => window.zolt.screenText()[12].slice(40, 43) === "***", { polling: 20 });
+
+  // A double tap: the first tap is a click, the second shows the whole screen.
+  await tap(page, 13, 41);
+  await tap(page, 13, 41);
+  await page.waitForFunction(() => window.zolt.zoom === 1, { polling: 20, timeout: 2000 });
+  assert.equal(await page.$eval("#screen", (c) => c.getBoundingClientRect().width), 390);
+  await page.waitForFunction(() => window.zolt.screenText()[13][41] === "*", { polling: 20 });
+  // The 1× key too.
+  assert.equal(await page.$eval("#zoom-out", (b) => b.disabled), true);
+  await twoFingers(page, ...spreadAt(await cellPoint(page, 12, 40), 60, 2));
+  assert.ok(Math.abs((await zoomOf(page)) - 2) < 0.2, String(await zoomOf(page)));
+  await page.tap("#zoom-out");
+  await page.waitForFunction(() => window.zolt.zoom === 1, { polling: 20 });
+
+  // Two fingers lifted without moving are the right button: drawing ends, the cells stay.
+  const p = await cellPoint(page, 20, 30);
+  await twoFingers(page, [p, { x: p.x + 60, y: p.y }], [p, { x: p.x + 60, y: p.y }], 1);
+  await waitForScreen(page, "1. Play Game");
+  assert.deepEqual(await liveCells(page), [[12, 40], [12, 41], [12, 42], [13, 41]]);
+  await context.close();
+});
+
+test("the on-screen Home, End, PgUp and PgDn move the editor's cursor 8 cells and the list to its ends; every key is 44 px or more and none covers the screen, upright or sideways", async () => {
+  const { page, context } = await openPhone();
+  const layout = () => page.evaluate(() => {
+    const view = document.getElementById("view").getBoundingClientRect();
+    const keys = [...document.querySelectorAll("#keys button")].map((b) => {
+      const r = b.getBoundingClientRect();
+      return { key: b.textContent, w: r.width, h: r.height, covers: r.left < view.right && r.right > view.left &&
+               r.top < view.bottom && r.bottom > view.top, out: r.right > innerWidth || r.bottom > innerHeight };
+    });
+    const hint = document.getElementById("turn-hint").getBoundingClientRect();
+    return { keys, scrollWidth: document.documentElement.scrollWidth, innerWidth, hint: hint.height > 0 };
+  });
+  // Upright, a hint says that turning the phone gives a larger screen.
+  for (const [viewport, hint] of [[PHONE, true], [{ ...PHONE, width: 844, height: 390 }, false]]) {
+    await page.setViewport(viewport);
+    const shown = await layout();
+    const bad = shown.keys.filter((k) => k.w < 44 || k.h < 44 || k.covers || k.out);
+    assert.deepEqual(bad, [], `${viewport.width} x ${viewport.height}`);
+    assert.ok(shown.keys.length >= 21);
+    assert.equal(shown.scrollWidth, shown.innerWidth);
+    assert.equal(shown.hint, hint);
+  }
+  await page.setViewport(PHONE);
+
+  await onScreenKey(page, "1");
+  await waitForScreen(page, "Games of Zolt");
+  const attrs = () => page.evaluate(() => JSON.stringify(window.zolt.screenAttrs()));
+  // Each on-screen key does what the keyboard's does.
+  await onScreenKey(page, "End");
+  const atEnd = await attrs();
+  await page.keyboard.press("Home");
+  await page.waitForFunction((a) => JSON.stringify(window.zolt.screenAttrs()) !== a, { polling: 20 }, atEnd);
+  const atHome = await attrs();
+  await page.keyboard.press("End");
+  await page.waitForFunction((a) => JSON.stringify(window.zolt.screenAttrs()) === a, { polling: 20 }, atEnd);
+  await onScreenKey(page, "Home");
+  await page.waitForFunction((a) => JSON.stringify(window.zolt.screenAttrs()) === a, { polling: 20 }, atHome);
+
+  await onScreenKey(page, "Escape");
+  await waitForScreen(page, "5. Terminate");
+  await onScreenKey(page, "2");
+  await page.waitForFunction(() => window.zolt.screenText().every((r) => r.trim() === ""), { polling: 20 });
+  // The pointer is the editor's cursor: Space flips the cell under it. Flipped at its start,
+  // then 8 down, 8 right, 8 up, and back 8 left onto the first, which goes again.
+  await onScreenKey(page, " ");
+  await page.waitForFunction(() => window.zolt.screenText().join("").includes("*"), { polling: 20 });
+  const [[row, col]] = await liveCells(page);
+  const flips = [[row, col]];
+  for (const [key, at] of [["PageDown", [row + 8, col]], ["End", [row + 8, col + 8]], ["PageUp", [row, col + 8]],
+                           ["Home", [row, col]]]) {
+    await onScreenKey(page, key);
+    await onScreenKey(page, " ");
+    flips.push(at);
+  }
+  const expected = [[row + 8, col], [row + 8, col + 8], [row, col + 8]].sort((a, b) => a[0] - b[0] || a[1] - b[1]);
+  await page.waitForFunction((n) => window.zolt.screenText().join("").split("*").length - 1 === n,
+                             { polling: 20, timeout: 3000 }, 3).catch(() => {});
+  assert.deepEqual(await liveCells(page), expected, JSON.stringify(flips));
+  await context.close();
+});
+
 // What lies wider than the phone's width, and the page's width.
 const overflow = (page) => page.evaluate(() => ({
   scrollWidth: document.documentElement.scrollWidth,
