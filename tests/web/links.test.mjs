@@ -134,7 +134,7 @@ test("after one visit the page loads and plays offline, and a browser may instal
   await page.close();
 });
 
-test("a new build replaces the kept one on the next visit", async () => {
+test("a new build is taken at the first visit after it is served and used from the second", async () => {
   const dir = await mkdtemp(path.join(tmpdir(), "zolt-site-"));
   try {
     await cp(SITE, dir, { recursive: true });
@@ -143,6 +143,9 @@ test("a new build replaces the kept one on the next visit", async () => {
     const caches = () => page.evaluate(() => caches.keys());
     const first = await caches();
     assert.equal(first.length, 1);
+    // The browser's first check for a new build after it installed this one is over (it
+    // comes seconds later, and a rebuild never comes as soon).
+    await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
     // The next build: another page, and sw.js with another build's hash.
     const sw = await readFile(path.join(dir, "sw.js"), "utf8");
     await writeFile(path.join(dir, "sw.js"), sw.replace(/^const BUILD = .*$/m, 'const BUILD = "next";'));
@@ -151,10 +154,12 @@ test("a new build replaces the kept one on the next visit", async () => {
     await page.reload();
     await waitForScreen(page, "5. Terminate");
     assert.equal(await page.title(), "ZOLT", "this visit is still the kept build");
-    await page.waitForFunction(async () => (await caches.keys()).join() === "zolt-next", { polling: 20 });
+    // The visit right after it opens the new build, whatever the browser's own check for
+    // one does meanwhile; the kept build's files are then let go.
     await page.reload();
     await waitForScreen(page, "5. Terminate");
     assert.equal(await page.title(), "ZOLT next");
+    await page.waitForFunction(async () => (await caches.keys()).join() === "zolt-next", { polling: 20, timeout: 5000 });
     await page.close();
     own.close();
   } finally {

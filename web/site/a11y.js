@@ -26,7 +26,7 @@
     zolt.mirrorUpdates++;
   }
 
-  zolt.onShow = () => {
+  zolt.watchFrames(() => {
     if (!timer) timer = setTimeout(update, Math.max(0, last + CALM_MS - performance.now()));
-  };
+  });
 })();

@@ -53,15 +53,44 @@
     return location.href.replace(/#.*$/, "") + "#" + fragment;
   }
 
+  // The link as the status line shows it: up to where the pattern begins; the whole link is
+  // what is copied or shared.
+  const shortened = (link) => {
+    const at = link.indexOf("&rle=");
+    const head = at >= 0 ? link.slice(0, at + 5) : link;
+    return (head.length > 80 ? head.slice(0, 80) : head) + "…";
+  };
+  // The pattern's title, its RLE's #N line, for the share sheet.
+  const titleOf = (link, name) => {
+    try {
+      const rle = decode(linkFields(new URL(link).hash).get("rle"));
+      return rle.match(/^#N (.*)$/m)?.[1].trim() || name;
+    } catch {
+      return name;
+    }
+  };
+
+  // Where the browser has the system's share sheet, "Copy link" is "Share link" and opens
+  // it; elsewhere it copies the link. Known before the first paint of the button.
+  const canShare = typeof navigator.share === "function";
   const copy = document.createElement("button");
   copy.id = "copy-link";
-  copy.textContent = "Copy link";
-  copy.title = "Copy a link that carries the chosen saved pattern";
+  copy.textContent = canShare ? "Share link" : "Copy link";
+  copy.title = (canShare ? "Share" : "Copy") + " a link that carries the chosen saved pattern";
   document.getElementById("download").after(copy);
+  // The whole link, to copy by hand where the clipboard refuses it: one line that scrolls
+  // within the panel's width.
+  const linkText = document.createElement("input");
+  linkText.id = "link-text";
+  linkText.readOnly = true;
+  linkText.hidden = true;
+  linkText.setAttribute("aria-label", "The link, to copy");
+  status.after(linkText);
   copy.addEventListener("click", async () => {
     const name = document.getElementById("saved").value;
     if (!name) return;
     let link;
+    linkText.hidden = true;
     try {
       link = makeLink(name);
     } catch (err) {
@@ -69,13 +98,54 @@
       return;
     }
     zolt.lastLink = link;
+    if (canShare) {
+      try {
+        await navigator.share({ title: titleOf(link, name) + " (ZOLT)", url: link });
+        status.textContent = "Shared a link to " + name + ":\n" + shortened(link);
+        return;
+      } catch (err) {
+        // The user closed the sheet: nothing to say. Another refusal falls back to copying.
+        if (err?.name === "AbortError") { status.textContent = ""; return; }
+      }
+    }
     try {
       await navigator.clipboard.writeText(link);
-      status.textContent = "Copied a link to " + name + ":\n" + link;
+      status.textContent = "Copied a link to " + name + ":\n" + shortened(link);
     } catch {
-      status.textContent = "A link to " + name + " (copy it from here):\n" + link;
+      status.textContent = "A link to " + name + " (copy it from the field below):\n" + shortened(link);
+      linkText.value = link;
+      linkText.hidden = false;
+      linkText.select();
     }
   });
+
+  // Where the browser offers to install the page, an "Install" button asks it to; none once
+  // installed, nor in the installed app.
+  const install = document.getElementById("install");
+  const standalone = () => matchMedia("(display-mode: standalone)").matches ||
+                           navigator.standalone === true;
+  let offer = null;
+  window.addEventListener("beforeinstallprompt", (e) => {
+    e.preventDefault();
+    if (standalone()) return;
+    offer = e;
+    install.hidden = false;
+  });
+  install.addEventListener("click", async () => {
+    if (!offer) return;
+    const asked = offer;
+    offer = null;
+    install.hidden = true;
+    try {
+      await asked.prompt();
+      const choice = await asked.userChoice;
+      // Declined: the browser may offer it again later (another beforeinstallprompt).
+      if (choice?.outcome !== "accepted") status.textContent = "ZOLT was not installed.";
+    } catch (err) {
+      status.textContent = "The browser could not install ZOLT: " + err;
+    }
+  });
+  window.addEventListener("appinstalled", () => { offer = null; install.hidden = true; });
 
   const mainMenuShows = () => zolt.screenText().some((row) => row.includes("1. Load a Game From Disk"));
   // Resolves once the program shows its main menu, has ended, or has had its start.
@@ -154,7 +224,11 @@
   window.addEventListener("hashchange", (e) => takeLink(new URL(e.newURL).hash));
 
   // The service worker keeps the site once the page has loaded, so as not to slow its start.
+  // A page it kept asks the server for a new build at once: the browser's own check comes a
+  // while after the page has loaded and is dropped when the page is left before then, so
+  // that quick visits might never find a new build. The next visit waits for the one found.
   if ("serviceWorker" in navigator) {
+    navigator.serviceWorker.getRegistration().then((kept) => kept?.update()).catch(() => {});
     window.addEventListener("load", () => {
       navigator.serviceWorker.register("sw.js").catch((err) => {
         console.warn("ZOLT will not work offline: " + err);

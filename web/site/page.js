@@ -52,6 +52,8 @@
   const soon = [];
   channel.port1.onmessage = () => soon.shift()?.();
 
+  // What the page's other scripts do when the program shows a frame (zolt.watchFrames).
+  const frameWatchers = [];
   const zolt = {
     tallDisplay: lines === 43,
     lines,
@@ -79,7 +81,7 @@
       cursor = { row, col, visible: !!visible };
       zolt.frames++;
       schedulePaint();
-      zolt.onShow?.();
+      for (const watch of frameWatchers) watch();
     },
     bell() {
       zolt.bells++;
@@ -95,9 +97,10 @@
       // The screen the program left comes to the canvas first, under the notice.
       if (framePending) paint();
       zolt.exit = { status: code, message };
+      // In a player's words: the status is for the tests and the console.
       document.getElementById("end-status").textContent =
-        "ZOLT has ended with exit status " + code + ".";
-      document.getElementById("end-message").textContent = message;
+        code === 0 ? "ZOLT has ended." : "ZOLT has ended because of an error:";
+      document.getElementById("end-message").textContent = message.trim();
       document.getElementById("ended").hidden = false;
       document.getElementById("again").focus();
       endImports();
@@ -134,6 +137,7 @@
     repaint() { painted = null; schedulePaint(); },
   };
   window.zolt = zolt;
+  zolt.watchFrames = (watch) => frameWatchers.push(watch);
   // The page's other scripts queue input for the program through this.
   zolt.send = (e) => push(e);
 
