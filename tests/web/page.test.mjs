@@ -218,11 +218,13 @@ test("a burst of keys is taken whole on the list screen and in the editor", asyn
   await page.close();
 });
 
-test("a drag that leaves the screen lets go where the pointer stopped, not on the edge cell", async () => {
+test("a drag that leaves the screen takes the pointer to the edge and the click is let go", async () => {
   const page = await openGame(chrome.browser, site.url);
   await startCreate(page);
   // Pressed on row 10, column 40, then dragged right past the canvas (the page holds the
-  // pointer while a button is down) and let go there.
+  // pointer while a button is down) and let go there: the pointer stops on the screen's edge,
+  // as the PC's driver keeps it, so the click has left its cell and flips nothing, neither
+  // where it began nor on the edge.
   const p = await cellPoint(page, 10, 40);
   await page.mouse.move(p.x, p.y);
   await page.mouse.down();
@@ -234,17 +236,18 @@ test("a drag that leaves the screen lets go where the pointer stopped, not on th
   await page.mouse.move(box.right + 40, p.y);
   await sleep(30);
   await page.mouse.up();
-  await page.waitForFunction(() => window.zolt.screenText()[10][40] === "*", { polling: 20 });
-  // So does one dragged below the last line: on its own row, not on the last.
+  // So does one dragged below the last line.
   const q = await cellPoint(page, 20, 10);
   await page.mouse.move(q.x, q.y);
   await page.mouse.down();
   await page.mouse.move(q.x, box.bottom + 40);
   await sleep(30);
   await page.mouse.up();
-  await page.waitForFunction(() => window.zolt.screenText()[20][10] === "*", { polling: 20 });
+  // A click after them flips its cell once both drags have been taken.
+  await clickCell(page, 5, 5);
+  await page.waitForFunction(() => window.zolt.screenText()[5][5] === "*", { polling: 20 });
   await pointerTo(page, 15, 70);
   const { live } = await colonyCells(page, [15, 70]);
-  assert.deepEqual(live, [[10, 40], [20, 10]]);
+  assert.deepEqual(live, [[5, 5]]);
   await page.close();
 });
