@@ -18,6 +18,9 @@
 namespace zolt {
 
 inline constexpr int TITLE_WIDTH = 40;
+// The longest title the save dialog takes: the field less the zero that ends the dialog's
+// buffer.
+inline constexpr std::size_t SAVED_TITLE_LENGTH = TITLE_WIDTH - 1;
 inline constexpr char TALL_HEADER = 'E';
 inline constexpr char SHORT_HEADER = 'C';
 
