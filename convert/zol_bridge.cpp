@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
-#include "colony/geometry.h"
-#include "console/printable.h"
+#include "base/geometry.h"
+#include "base/printable.h"
 #include "convert/text_lines.h"
 #include "patterns/pattern_format.h"
 #include "pc/display_mode.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "colony/geometry.h"
+#include "base/geometry.h"
 #include "convert/life_pattern.h"
 #include "patterns/file_system.h"
 #include "patterns/pattern_format.h"
