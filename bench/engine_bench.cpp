@@ -33,6 +33,7 @@
 #else
 #include "colony/cycle_setup.h"
 #endif
+#include "pc/attribute.h"
 #include "tests/doubles/scripted_device.h"
 
 namespace {
@@ -97,12 +98,12 @@ class colony_world {
  public:
   explicit colony_world(const kernel_choice& kernel) {
     prepare_cycle(con_, col_, 1);
-    con_.clear_screen(0x11);
+    con_.clear_screen(zolt::pc::SCREEN_FILL);
     kernel.use(col_);
   }
   void plant(const pattern& p) {
     empty_grid(col_);
-    con_.clear_screen(0x11);
+    con_.clear_screen(zolt::pc::SCREEN_FILL);
     for (auto [r, c] : p)
       col_.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
   }
@@ -131,13 +132,13 @@ class full_grid_world {
     con_.mode = display_mode::from_probe(1);
     con_.set_text_mode();
     con_.set_tall_mode();
-    con_.clear_screen(0x11);
+    con_.clear_screen(zolt::pc::SCREEN_FILL);
   }
   void plant(const pattern& p) {
     for (plane& pl : planes_)
       for (auto& row : pl)
         row.fill(0);
-    con_.clear_screen(0x11);
+    con_.clear_screen(zolt::pc::SCREEN_FILL);
     live_ = 0;
     for (auto [r, c] : p) {
       planes_[current_][r + 1][c + 1] = 1;

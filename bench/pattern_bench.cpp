@@ -15,6 +15,7 @@
 #include "console/console.h"
 #include "control/cycle_setup.h"
 #include "patterns/pattern_file.h"
+#include "pc/attribute.h"
 #include "tests/doubles/memory_file_system.h"
 #include "tests/doubles/scripted_device.h"
 
@@ -30,7 +31,7 @@ struct world {
   zolt::colony col{screen_writer(con)};
   explicit world(bool full) {
     zolt::prepare_cycle(con, col, 1);
-    con.clear_screen(0x11);
+    con.clear_screen(zolt::pc::SCREEN_FILL);
     if (!full) return;
     for (int r = 0; r <= 44; ++r)
       for (int c = 0; c <= 80; ++c)
@@ -89,7 +90,7 @@ void load_from_memory(benchmark::State& state) {
   std::string title;
   for (auto _ : state) {
     w.col.init_grid(w.col.row_limit());
-    w.con.clear_screen(0x11);  // as the main menu does before every load
+    w.con.clear_screen(zolt::pc::SCREEN_FILL);  // as the main menu does before every load
     zolt::load_pattern(w.col, std::make_unique<std::istringstream>(bytes), w.con.mode.is_ega,
                        title);
   }
@@ -109,7 +110,7 @@ void load_from_disk(benchmark::State& state) {
   std::string title;
   for (auto _ : state) {
     w.col.init_grid(w.col.row_limit());
-    w.con.clear_screen(0x11);
+    w.con.clear_screen(zolt::pc::SCREEN_FILL);
     zolt::load_pattern(w.col, files.open_for_reading("FULL.ZOL"), w.con.mode.is_ega, title);
   }
   if (w.col.live_count() != 3645) state.SkipWithError("the load lost cells");

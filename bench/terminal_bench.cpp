@@ -25,6 +25,7 @@
 #include "colony/colony.h"
 #include "console/console.h"
 #include "control/cycle_setup.h"
+#include "pc/attribute.h"
 #include "tests/doubles/scripted_device.h"
 #include "tests/support/vterm_terminal.h"
 #include "tests/support/zolt_on_a_terminal.h"
@@ -183,7 +184,7 @@ headless_run run_headless(const cells& live, long limit, bool count_bytes) {
   zolt::console con(dev);
   zolt::colony col(screen_writer(con));
   zolt::prepare_cycle(con, col, 1);
-  con.clear_screen(0x11);
+  con.clear_screen(zolt::pc::SCREEN_FILL);
   for (auto [r, c] : live)
     col.toggle_cell(static_cast<std::int16_t>(r + 2), static_cast<std::int16_t>(c + 1));
   headless_run run;

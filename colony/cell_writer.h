@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "colony/geometry.h"
+#include "base/geometry.h"
 
 namespace zolt {
 

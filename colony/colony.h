@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/geometry.h"
 #include "colony/cell_writer.h"
-#include "colony/geometry.h"
 
 namespace zolt {
 

@@ -21,7 +21,7 @@ std::int16_t console::probe_display() {
 
 void console::set_text_mode() {
   busy();
-  screen_.set_mode(25);
+  screen_.set_mode(pc::SHORT_SCREEN.lines);
   changed();
 }
 

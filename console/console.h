@@ -14,6 +14,7 @@
 #include "console/keys.h"
 #include "console/mouse_driver.h"
 #include "console/screen.h"
+#include "pc/display_mode.h"
 
 namespace zolt {
 
@@ -21,10 +22,10 @@ namespace zolt {
 // last grid row a generation evaluates (the screen then has row_limit - 1 lines).
 struct display_mode {
   std::int16_t is_ega = 0;
-  std::int16_t row_limit = 26;
+  std::int16_t row_limit = pc::SHORT_SCREEN.row_limit;
 
   static display_mode from_probe(std::int16_t is_ega) {
-    return {is_ega, static_cast<std::int16_t>(is_ega ? 44 : 26)};
+    return {is_ega, static_cast<std::int16_t>(pc::screen_for(is_ega != 0).row_limit)};
   }
 };
 

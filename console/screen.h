@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "pc/display_mode.h"
+
 namespace zolt {
 
 struct screen_cell {
@@ -17,7 +19,7 @@ struct screen_cell {
 class screen {
  public:
   static constexpr int COLUMNS = 80;
-  static constexpr int MAX_LINES = 43;
+  static constexpr int MAX_LINES = pc::TALL_SCREEN.lines;
 
   // The number of lines the current mode shows: 25 or 43.
   int lines() const { return lines_; }

@@ -6,6 +6,7 @@
 #include "menus/main_menu.h"
 #include "menus/play_menu.h"
 #include "menus/title_pages.h"
+#include "pc/attribute.h"
 
 namespace zolt {
 
@@ -33,7 +34,7 @@ int main_cycle(play_context& ctx) {
   colony& col = ctx.col;
   do {
     prepare_cycle(con, col, con.probe_display());
-    con.clear_screen(0x11);
+    con.clear_screen(pc::SCREEN_FILL);
     show_title(con);
     switch (main_menu(ctx)) {
       case menu_choice::load_game:

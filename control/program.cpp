@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "console/printable.h"
+#include "base/printable.h"
 #include "control/command_line.h"
 #include "control/game.h"
 #include "patterns/file_system.h"
@@ -62,8 +62,7 @@ int run_program(const std::vector<std::string>& args, const program_host& host) 
   if (const std::optional<std::string> name = host.env("ZOLT_KERNEL"); name && !name->empty()) {
     kernel = colony::choose_kernel(*name, error);
     if (!kernel) {
-      host.err << "zolt: ZOLT_KERNEL=" << printable(*name) << ": " << error << "\n"
-               << std::flush;
+      host.err << "zolt: ZOLT_KERNEL=" << printable(*name) << ": " << error << "\n" << std::flush;
       return 1;
     }
   }

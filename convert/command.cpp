@@ -6,7 +6,7 @@
 #include <optional>
 #include <ostream>
 
-#include "console/printable.h"
+#include "base/printable.h"
 #include "convert/conversion.h"
 
 namespace zolt::convert {

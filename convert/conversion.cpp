@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "console/printable.h"
+#include "base/printable.h"
 #include "convert/ascii.h"
 #include "convert/gzip.h"
 #include "convert/life_pattern.h"

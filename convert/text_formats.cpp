@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "console/printable.h"
+#include "base/printable.h"
 #include "convert/ascii.h"
 #include "convert/life_pattern.h"
 #include "convert/text_lines.h"

@@ -3,15 +3,17 @@
 #include "convert/zol_bridge.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <utility>
 
-#include "colony/geometry.h"
-#include "console/printable.h"
+#include "base/geometry.h"
+#include "base/printable.h"
 #include "convert/text_lines.h"
 #include "patterns/pattern_format.h"
+#include "pc/display_mode.h"
 
 namespace zolt::convert {
 namespace {
@@ -27,7 +29,7 @@ int world_columns() {
 }
 
 int world_rows(int lines) {
-  return (lines == 43 ? TALL_ROW_LIMIT : SHORT_ROW_LIMIT) + 1;
+  return pc::screen_of_lines(lines).row_limit + 1;
 }
 
 bool in_world(screen_position at, int lines) {
@@ -103,7 +105,7 @@ screen_position place_pattern(const life_pattern& pattern, int lines,
 
 bool write_zol(std::unique_ptr<file_replacement> file, const life_pattern& pattern, int lines,
                screen_position top_left, std::string_view title) {
-  pattern_writer out(lines == 43, saved_title(title));
+  pattern_writer out(lines == pc::TALL_SCREEN.lines, saved_title(title));
   // The cells are in row-major order, as a save from the grid writes them.
   for (const cell_position& c : pattern.cells)
     out.add({top_left.row + c.row, top_left.column + c.column});
@@ -115,7 +117,8 @@ zol_pattern read_zol(std::string_view bytes) {
   pattern_reader reader(in);
   if (!reader.header()) throw input_error(0, "empty file: not a ZOLT pattern file");
   const char header = *reader.header();
-  if (header != TALL_HEADER && header != SHORT_HEADER)
+  const std::optional<pc::text_screen> saved_on = pc::screen_of_header(header);
+  if (!saved_on)
     throw input_error(1, "not a ZOLT pattern file: it begins with '" +
                              printable(bytes.substr(0, 1)) + "', not with 'E' or 'C'");
   if (!reader.title_whole())
@@ -125,10 +128,10 @@ zol_pattern read_zol(std::string_view bytes) {
                           std::to_string(TITLE_WIDTH) + " characters");
 
   zol_pattern result;
-  result.lines = header == TALL_HEADER ? 43 : 25;
+  result.lines = saved_on->lines;
   // The grid cells the records leave alive, as the program's load toggles them: a record
   // outside the grid, or on its dead border, changes nothing (see colony::toggle_cell).
-  const int row_limit = header == TALL_HEADER ? TALL_ROW_LIMIT : SHORT_ROW_LIMIT;
+  const int row_limit = saved_on->row_limit;
   std::set<std::pair<int, int>> alive;
   while (const std::optional<pattern_record> r = reader.next()) {
     const int row = grid_row(r->row);

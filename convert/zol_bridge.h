@@ -8,16 +8,15 @@
 #include <string>
 #include <string_view>
 
-#include "colony/geometry.h"
+#include "base/geometry.h"
 #include "convert/life_pattern.h"
 #include "patterns/file_system.h"
+#include "patterns/pattern_format.h"
 
 namespace zolt::convert {
 
 // The columns of the screen: grid columns 1 to LAST_GRID_COLUMN.
 inline constexpr int SCREEN_COLUMNS = screen_col(LAST_GRID_COLUMN) + 1;
-// The program's save dialog takes titles of up to 39 characters.
-inline constexpr std::size_t SAVED_TITLE_LENGTH = 39;
 
 // The screen rows a pattern can use on a screen of 25 or 43 lines: 1 to visible_rows(lines),
 // row 0 being the status line. A screen of n lines has row_limit n + 1.

@@ -5,6 +5,7 @@
 
 #include "console/keys.h"
 #include "console/mouse_functions.h"
+#include "pc/attribute.h"
 
 namespace zolt {
 
@@ -138,7 +139,7 @@ bool take_key(console& con, colony& col, const mouse_regs& pointer) {
 }  // namespace
 
 void edit_pattern(console& con, colony& col, bool clear_first) {
-  if (clear_first) con.clear_screen(0x11);
+  if (clear_first) con.clear_screen(pc::SCREEN_FILL);
   if (con.mouse_call(MOUSE_RESET).ax == 0) {
     edit_with_keys(con, col);
     return;

@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "control/cycle_setup.h"
 #include "patterns/pattern_file.h"
+#include "pc/attribute.h"
 #include "tests/doubles/memory_file_system.h"
 #include "tests/doubles/scripted_device.h"
 
@@ -33,7 +34,7 @@ struct stage {
 
   stage(std::int16_t is_ega, bool mouse) : dev({.tall_display = is_ega != 0, .mouse = mouse}) {
     prepare_cycle(con, col, is_ega);
-    con.clear_screen(0x11);
+    con.clear_screen(pc::SCREEN_FILL);
   }
   void load(std::string bytes) {
     load_pattern(col, std::make_unique<std::istringstream>(std::move(bytes)), con.mode.is_ega,

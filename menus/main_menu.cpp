@@ -7,11 +7,10 @@
 #include "menus/pattern_list.h"
 #include "menus/title_pages.h"
 #include "patterns/pattern_file.h"
+#include "pc/attribute.h"
 
 namespace zolt {
 namespace {
-
-constexpr std::uint8_t SCREEN_ATTR = 0x11;
 
 constexpr std::array<const char*, 5> MENU_ITEMS = {
     "1. Load a Game From Disk", "2. Create a New Game", "3. Edit an Existing Game",
@@ -31,12 +30,12 @@ bool pick_and_load(play_context& ctx, window& menu) {
   wn_close(menu);
   refresh_pattern_list(cat, ctx.files);
   con.set_text_mode();
-  con.clear_screen(LIST_SCREEN_ATTR);
+  con.clear_screen(pc::LIST_FILL);
   draw_pattern_list(con, cat);
-  con.set_cursor(26, 1);
+  con.set_cursor(LIST_PARKED_ROW, LIST_PARKED_COL);
   const std::optional<std::string> pick = pick_pattern(con, cat, cat.pattern_count);
   con.set_tall_mode();
-  con.clear_screen(SCREEN_ATTR);
+  con.clear_screen(pc::SCREEN_FILL);
   if (!pick) {
     show_title(con);
     return false;
@@ -51,7 +50,7 @@ bool pick_and_load(play_context& ctx, window& menu) {
   }
   // The pattern is drawn on a screen cleared again, with the mouse driver reset and its text
   // pointer defined (not shown) for the editor or the run that follows.
-  con.clear_screen(SCREEN_ATTR);
+  con.clear_screen(pc::SCREEN_FILL);
   if (con.mouse_call(MOUSE_RESET).ax != 0)
     con.mouse_call(MOUSE_SET_TEXT_POINTER, 0, POINTER_SCREEN_MASK, POINTER_CURSOR_MASK);
   load_pattern(ctx.col, std::move(file), con.mode.is_ega, ctx.title_text);
@@ -93,7 +92,7 @@ menu_choice main_menu(play_context& ctx) {
           con.set_text_mode();
           show_instructions(con);
           con.set_tall_mode();
-          con.clear_screen(SCREEN_ATTR);
+          con.clear_screen(pc::SCREEN_FILL);
           // The menu comes back on a blank screen, without the title.
           reopen = true;
           break;

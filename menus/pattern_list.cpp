@@ -29,10 +29,6 @@ constexpr int NO_BAND_COLUMN = 79;
 // The pointer's right limit by the number of full bands, n / 21.
 constexpr std::array<int, LIST_BANDS> RIGHT_LIMIT_COLUMN = {12, 25, 38, 51, 64, 78};
 
-// Where the hardware cursor is parked: below the 25 visible rows, out of sight.
-constexpr int PARKED_ROW = 26;
-constexpr int PARKED_COL = 1;
-
 constexpr int SCREEN_RIGHT_EDGE = 80 * MOUSE_UNITS_PER_CELL - 1;
 
 void put(console& con, int row, int col, std::uint8_t ch, std::uint8_t attr) {
@@ -55,7 +51,7 @@ void move_highlight(console& con, const pattern_catalogue& cat, std::size_t& cur
   draw_list_entry(con, current, cat.pattern_list[current], LIST_NAME_ATTR);
   current = next;
   draw_list_entry(con, current, cat.pattern_list[current], LIST_HIGHLIGHT_ATTR);
-  con.set_cursor(PARKED_ROW, PARKED_COL);
+  con.set_cursor(LIST_PARKED_ROW, LIST_PARKED_COL);
 }
 
 // What a key does on the list screen: the arrows move the highlight up and down within a

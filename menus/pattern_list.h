@@ -20,14 +20,17 @@ inline constexpr std::size_t LIST_BANDS = 6;
 inline constexpr std::size_t BAND_ROWS = 21;
 inline constexpr std::size_t LIST_CAPACITY = LIST_BANDS * BAND_ROWS;
 
-inline constexpr std::uint8_t LIST_SCREEN_ATTR = 0x13;
+// Where the list screen parks the hardware cursor: below the 25 visible rows, out of sight.
+inline constexpr int LIST_PARKED_ROW = 26;
+inline constexpr int LIST_PARKED_COL = 1;
+
 inline constexpr std::uint8_t LIST_FRAME_ATTR = 0x1C;
 inline constexpr std::uint8_t LIST_NAME_ATTR = 0x1B;
 inline constexpr std::uint8_t LIST_HIGHLIGHT_ATTR = 0x4B;
 
 // Draws the list screen: the title, the rule, the first 126 names (the first highlighted)
 // and the bars, every character through write_char_attr. The caller has set the 25-line
-// mode and cleared the screen in LIST_SCREEN_ATTR.
+// mode and cleared the screen in pc::LIST_FILL.
 void draw_pattern_list(console& con, const pattern_catalogue& cat);
 
 // Draws name number index (0 to 125) in attr: its base name, the part before the first

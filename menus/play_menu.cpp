@@ -11,9 +11,8 @@ namespace zolt {
 namespace {
 
 // The longest name the dialog takes leaves room for the ".ZOL" that may be appended in a
-// 40-byte name buffer; the title must fit the pattern file's 40-character field.
+// 40-byte name buffer.
 constexpr std::size_t NAME_CAPACITY = 35;
-constexpr std::size_t TITLE_CAPACITY = 39;
 
 constexpr std::array<const char*, 3> MENU_ITEMS = {"1. Play Game", "2. Save Game", "3. Terminate"};
 
@@ -90,7 +89,7 @@ void save_pattern(play_context& ctx, window& menu, bool new_game) {
   }
   wn_locate(dialog, 3, 2);
   wn_printf(dialog, "title: ");
-  const std::string typed_title = wn_gets(dialog, TITLE_CAPACITY);
+  const std::string typed_title = wn_gets(dialog, SAVED_TITLE_LENGTH);
   wn_close(dialog);
 
   // DOS kept names in one case: the typed name is stored in capitals, so "glider" is the

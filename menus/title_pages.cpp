@@ -1,9 +1,9 @@
 #include "menus/title_pages.h"
 
+#include "pc/attribute.h"
+
 namespace zolt {
 namespace {
-
-constexpr std::uint8_t PAGE_ATTR = 0x11;
 
 // Every page waits at the same prompt. A key typed before the prompt showed is dropped, and
 // the key that turns the page is echoed behind it.
@@ -17,13 +17,13 @@ void wait_for_page_key(console& con) {
 }  // namespace
 
 void show_title(console& con) {
-  con.clear_screen(PAGE_ATTR);
+  con.clear_screen(pc::SCREEN_FILL);
   con.set_cursor(1, 28);
   con.print("THE GAME OF ZOLT\n\n");
 }
 
 void show_instructions(console& con) {
-  con.clear_screen(PAGE_ATTR);
+  con.clear_screen(pc::SCREEN_FILL);
   con.print("ZOLT simulates the growth of a colony of animalcules in a \"");
   con.printf("%1d by %1d World\".\n", 80, con.mode.row_limit - 1);
   con.print("\nWhether a cell is born, lives or dies depends on the number of living\n");
@@ -33,7 +33,7 @@ void show_instructions(console& con) {
   con.print("or suffocates from overcrowding.\n");
   wait_for_page_key(con);
 
-  con.clear_screen(PAGE_ATTR);
+  con.clear_screen(pc::SCREEN_FILL);
   con.print("Here are some examples\n\n");
   con.print("                                            *\n");
   con.print("                       ***   becomes        *         the next generation\n");
@@ -46,7 +46,7 @@ void show_instructions(console& con) {
   con.print("                       **    becomes                 the next generation\n");
   wait_for_page_key(con);
 
-  con.clear_screen(PAGE_ATTR);
+  con.clear_screen(pc::SCREEN_FILL);
   con.print("                 Entering cells into the pattern\n\n");
   con.print("The Microsoft mouse is used to locate the desired cell. Pressing and\n");
   con.print("releasing the left button will place a cell in a vacant position, or\n");

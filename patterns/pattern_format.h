@@ -14,12 +14,16 @@
 #include <string_view>
 
 #include "patterns/file_system.h"
+#include "pc/display_mode.h"
 
 namespace zolt {
 
 inline constexpr int TITLE_WIDTH = 40;
-inline constexpr char TALL_HEADER = 'E';
-inline constexpr char SHORT_HEADER = 'C';
+// The longest title the save dialog takes: the field less the zero that ends the dialog's
+// buffer.
+inline constexpr std::size_t SAVED_TITLE_LENGTH = TITLE_WIDTH - 1;
+inline constexpr char TALL_HEADER = pc::TALL_SCREEN.header;
+inline constexpr char SHORT_HEADER = pc::SHORT_SCREEN.header;
 
 // One cell record: the cell's screen row and column as the file holds them.
 struct pattern_record {

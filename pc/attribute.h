@@ -8,6 +8,11 @@
 
 namespace zolt::pc {
 
+// The fills the screen is cleared to: blue on blue for every ordinary screen, cyan on blue
+// for the pattern list.
+inline constexpr std::uint8_t SCREEN_FILL = 0x11;
+inline constexpr std::uint8_t LIST_FILL = 0x13;
+
 // The 16 colours of the text palette as 0xRRGGBB, in the PC's order: black, blue, green,
 // cyan, red, magenta, brown, light grey, then their bright forms (dark grey to white).
 inline constexpr std::array<std::uint32_t, 16> TEXT_PALETTE = {

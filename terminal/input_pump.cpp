@@ -11,6 +11,8 @@
 #include <string_view>
 #include <variant>
 
+#include "console/mouse_functions.h"
+
 namespace zolt {
 
 terminal_device::impl::pumped terminal_device::impl::pump(nanos deadline) {
@@ -65,8 +67,11 @@ void terminal_device::impl::convert(const term::input& in) {
     return;
   }
   const auto& m = std::get<term::mouse_input>(in);
-  // Bits of the driver's button word: left, right, middle.
-  const std::uint16_t bit = m.button == 0 ? 1 : m.button == 2 ? 2 : m.button == 1 ? 4 : 0;
+  // The report numbers the buttons left 0, middle 1, right 2.
+  const std::uint16_t bit = m.button == 0   ? MOUSE_LEFT
+                            : m.button == 2 ? MOUSE_RIGHT
+                            : m.button == 1 ? MOUSE_MIDDLE
+                                            : 0;
   switch (m.what) {
     case term::mouse_input::action::press:
       buttons |= bit;

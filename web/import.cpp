@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "console/printable.h"
+#include "base/printable.h"
 #include "convert/command.h"
 #include "convert/conversion.h"
 

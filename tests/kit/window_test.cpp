@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/printable.h"
 #include "console/keys.h"
-#include "console/printable.h"
 #include "tests/doubles/scripted_device.h"
 #include "tests/support/screen_text.h"
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/mouse_functions.h"
+#include "pc/attribute.h"
 #include "tests/doubles/memory_file_system.h"
 #include "tests/doubles/scripted_device.h"
 #include "tests/support/screen_text.h"
@@ -42,7 +43,7 @@ struct list_rig {
     cat.pattern_count = build_pattern_list(cat, files);
     con.mode = display_mode::from_probe(1);
     con.set_text_mode();
-    con.clear_screen(LIST_SCREEN_ATTR);
+    con.clear_screen(pc::LIST_FILL);
     draw_pattern_list(con, cat);
     con.set_cursor(26, 1);
   }
@@ -67,7 +68,7 @@ TEST(pattern_list, the_list_screen_frames_the_names) {
   EXPECT_EQ(s.lines(), 25);
   EXPECT_EQ(r.cells(0, 31, 13), "Games of Zolt");
   EXPECT_EQ(s.at(0, 31).attr, LIST_FRAME_ATTR);
-  EXPECT_EQ(s.at(0, 30), (screen_cell{' ', LIST_SCREEN_ATTR}));
+  EXPECT_EQ(s.at(0, 30), (screen_cell{' ', pc::LIST_FILL}));
   for (int c = 0; c < 80; ++c)
     EXPECT_EQ(s.at(3, c), (screen_cell{0xCD, LIST_FRAME_ATTR})) << c;
   for (int row = 4; row <= 24; ++row)
@@ -77,9 +78,9 @@ TEST(pattern_list, the_list_screen_frames_the_names) {
   EXPECT_EQ(r.cells(4, 3, 8), "GUN     ");
   for (int c = 3; c < 11; ++c)
     EXPECT_EQ(s.at(4, c).attr, LIST_HIGHLIGHT_ATTR);
-  EXPECT_EQ(s.at(4, 11), (screen_cell{' ', LIST_SCREEN_ATTR}));
-  EXPECT_EQ(s.at(5, 3), (screen_cell{' ', LIST_SCREEN_ATTR}));
-  EXPECT_EQ(s.at(1, 0), (screen_cell{' ', LIST_SCREEN_ATTR}));
+  EXPECT_EQ(s.at(4, 11), (screen_cell{' ', pc::LIST_FILL}));
+  EXPECT_EQ(s.at(5, 3), (screen_cell{' ', pc::LIST_FILL}));
+  EXPECT_EQ(s.at(1, 0), (screen_cell{' ', pc::LIST_FILL}));
   EXPECT_EQ(s.cursor_row(), 26);
 }
 
@@ -118,7 +119,7 @@ TEST(pattern_list, an_entry_shows_the_base_name_in_8_cells) {
     draw_list_entry(r.con, 0, e.name, LIST_NAME_ATTR);
     EXPECT_EQ(r.cells(4, 3, 8), e.shown);
     EXPECT_EQ(r.view().at(4, 10).attr, LIST_NAME_ATTR);
-    EXPECT_EQ(r.view().at(4, 11).attr, LIST_SCREEN_ATTR);
+    EXPECT_EQ(r.view().at(4, 11).attr, pc::LIST_FILL);
   }
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/printable.h"
+#include "base/printable.h"
 
 namespace zolt::term {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/printable.h"
+#include "base/printable.h"
 #include "console/view.h"
 #include "terminal/input_parser.h"
 

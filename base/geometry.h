@@ -5,12 +5,14 @@
 
 #include <cstdint>
 
+#include "pc/display_mode.h"
+
 namespace zolt {
 
 // The last grid row a generation evaluates on the 25-line screen and on the 43-line one; the
 // screen then has row_limit - 1 lines.
-inline constexpr int SHORT_ROW_LIMIT = 26;
-inline constexpr int TALL_ROW_LIMIT = 44;
+inline constexpr int SHORT_ROW_LIMIT = pc::SHORT_SCREEN.row_limit;
+inline constexpr int TALL_ROW_LIMIT = pc::TALL_SCREEN.row_limit;
 
 // Where the grid meets the screen. Screen line r, column j shows grid cell (r + 2, j + 1):
 // rows 0 to 2 and column 0 are a hidden margin, row 2 falling on the status line (line 0).
