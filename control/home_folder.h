@@ -15,7 +15,7 @@ namespace zolt {
 using environment = std::function<std::optional<std::string>(const std::string& name)>;
 
 // $XDG_DATA_HOME/zolt, or $HOME/.local/share/zolt when XDG_DATA_HOME is unset, empty or
-// relative, as the XDG base directory specification has it. None, with why in error, when
+// relative, where XDG data folders are looked for. None, with why in error, when
 // HOME is needed and is unset, empty or relative.
 std::optional<std::filesystem::path> zolt_data_home(const environment& env, std::string& error);
 
