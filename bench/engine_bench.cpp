@@ -33,8 +33,10 @@
 #else
 #include "colony/cycle_setup.h"
 #endif
-#include "pc/attribute.h"
 #include "tests/doubles/scripted_device.h"
+#if __has_include("pc/attribute.h")
+#include "pc/attribute.h"
+#endif
 
 namespace {
 
@@ -42,6 +44,13 @@ using zolt::colony;
 using zolt::console;
 using zolt::display_mode;
 using zolt::scripted_device;
+
+// The playing screen's fill, named in the bottom layer only since the screen's facts got a home.
+#if __has_include("pc/attribute.h")
+constexpr std::uint8_t SCREEN_FILL = zolt::pc::SCREEN_FILL;
+#else
+constexpr std::uint8_t SCREEN_FILL = 0x11;
+#endif
 
 // The evolving world of the tall display: grid rows 0 to 44, columns 0 to 80.
 constexpr int WORLD_ROWS = 45;
@@ -98,12 +107,12 @@ class colony_world {
  public:
   explicit colony_world(const kernel_choice& kernel) {
     prepare_cycle(con_, col_, 1);
-    con_.clear_screen(zolt::pc::SCREEN_FILL);
+    con_.clear_screen(SCREEN_FILL);
     kernel.use(col_);
   }
   void plant(const pattern& p) {
     empty_grid(col_);
-    con_.clear_screen(zolt::pc::SCREEN_FILL);
+    con_.clear_screen(SCREEN_FILL);
     for (auto [r, c] : p)
       col_.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
   }
@@ -132,13 +141,13 @@ class full_grid_world {
     con_.mode = display_mode::from_probe(1);
     con_.set_text_mode();
     con_.set_tall_mode();
-    con_.clear_screen(zolt::pc::SCREEN_FILL);
+    con_.clear_screen(SCREEN_FILL);
   }
   void plant(const pattern& p) {
     for (plane& pl : planes_)
       for (auto& row : pl)
         row.fill(0);
-    con_.clear_screen(zolt::pc::SCREEN_FILL);
+    con_.clear_screen(SCREEN_FILL);
     live_ = 0;
     for (auto [r, c] : p) {
       planes_[current_][r + 1][c + 1] = 1;
