@@ -1,6 +1,7 @@
 // zolt-convert's command line: parsing, the conversion it asks for, and its messages.
 #include "convert/command.h"
 
+#include <algorithm>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -200,6 +201,11 @@ std::optional<std::string> read_input(std::istream& in, std::string& bytes) {
   // Straight into bytes, a block at a time: no buffer of its own between.
   constexpr std::size_t BLOCK = 65536;
   bytes.clear();
+  // An input whose length is known is held in one allocation of its size (and the last
+  // block's room): grown a block at a time, 16 MiB were briefly held twice over and more,
+  // and the web page's heap never gives memory back.
+  if (const std::streamsize known = in.rdbuf() ? in.rdbuf()->in_avail() : 0; known > 0)
+    bytes.reserve(std::min(static_cast<std::size_t>(known), INPUT_LIMIT) + BLOCK);
   while (in) {
     const std::size_t had = bytes.size();
     bytes.resize(had + BLOCK);
