@@ -105,7 +105,7 @@ screen_position place_pattern(const life_pattern& pattern, int lines,
 
 bool write_zol(std::unique_ptr<file_replacement> file, const life_pattern& pattern, int lines,
                screen_position top_left, std::string_view title) {
-  pattern_writer out(lines == pc::TALL_SCREEN.lines, saved_title(title));
+  pattern_writer out(pc::screen_of_lines(lines), saved_title(title));
   // The cells are in row-major order, as a save from the grid writes them.
   for (const cell_position& c : pattern.cells)
     out.add({top_left.row + c.row, top_left.column + c.column});
