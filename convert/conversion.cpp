@@ -119,7 +119,7 @@ placed_pattern read_pattern(const request& r) {
   // An RLE that zolt-convert made says where the pattern stood.
   const bool placed = from != format::zol && pattern.place;
   const screen_place place = placed ? *pattern.place : screen_place{};
-  if (placed && !r.lines && !r.at) p.screen = pc::screen_of_lines(place.lines);
+  if (placed && !r.lines && !r.at) p.screen = place.screen;
   check_world(pattern, p.screen);
   if (r.title) {
     pattern.name = *r.title;
@@ -143,7 +143,7 @@ placed_pattern read_pattern(const request& r) {
   }
   if (r.to == format::zol) {
     std::optional<screen_position> at = r.at;
-    if (!at && placed && place.lines == p.screen.lines) {
+    if (!at && placed && place.screen == p.screen) {
       // The recorded place may lie in the hidden margins, where a pattern file keeps it.
       const screen_position there{place.row, place.column};
       if (!in_world(there, p.screen)) {

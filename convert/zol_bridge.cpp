@@ -169,7 +169,7 @@ zol_pattern read_zol(std::string_view bytes) {
   p.rows = bottom - top + 1;
   p.columns = right - left + 1;
   result.top_left = {screen_line(top), screen_col(left)};
-  p.place = screen_place{result.screen.lines, result.top_left.row, result.top_left.column};
+  p.place = screen_place{result.screen, result.top_left.row, result.top_left.column};
   return result;
 }
 
