@@ -82,7 +82,7 @@ struct placed_pattern {
 
 placed_pattern read_pattern(const request& r) {
   placed_pattern p;
-  p.screen = pc::screen_of_lines(r.lines.value_or(pc::TALL_SCREEN.lines));
+  p.screen = r.screen.value_or(DEFAULT_SCREEN);
   if (r.input.size() > INPUT_LIMIT) throw input_error(0, "too large for a pattern (over 16 MiB)");
   std::string unpacked;
   std::string_view bytes = r.input;
@@ -119,7 +119,7 @@ placed_pattern read_pattern(const request& r) {
   // An RLE that zolt-convert made says where the pattern stood.
   const bool placed = from != format::zol && pattern.place;
   const screen_place place = placed ? *pattern.place : screen_place{};
-  if (placed && !r.lines && !r.at) p.screen = place.screen;
+  if (placed && !r.screen && !r.at) p.screen = place.screen;
   check_world(pattern, p.screen);
   if (r.title) {
     pattern.name = *r.title;
@@ -179,13 +179,14 @@ std::optional<format> format_of_file(std::string_view file) {
 }
 
 std::optional<std::string> request_fault(const request& r) {
-  if (r.lines && *r.lines != 25 && *r.lines != 43)
-    return "--lines takes 25 or 43, not '" + std::to_string(*r.lines) + "'";
-  if (r.to != format::zol && (r.lines || r.at))
-    return std::string(r.lines ? "--lines" : "--at") + " applies to a .zol OUTPUT only";
+  // Only a caller that makes a screen of its own can name a third one.
+  if (r.screen && *r.screen != pc::SHORT_SCREEN && *r.screen != pc::TALL_SCREEN)
+    return "--lines takes 25 or 43, not '" + std::to_string(r.screen->lines) + "'";
+  if (r.to != format::zol && (r.screen || r.at))
+    return std::string(r.screen ? "--lines" : "--at") + " applies to a .zol OUTPUT only";
   if (r.at) {
     const screen_position at = *r.at;
-    const pc::text_screen& screen = pc::screen_of_lines(r.lines.value_or(pc::TALL_SCREEN.lines));
+    const pc::text_screen screen = r.screen.value_or(DEFAULT_SCREEN);
     if (at.row < 1 || at.row > visible_rows(screen) || at.column < 0 || at.column >= SCREEN_COLUMNS)
       return "--at " + std::to_string(at.row) + "," + std::to_string(at.column) + " is off the " +
              std::to_string(screen.lines) + "-line screen: rows 1 to " +

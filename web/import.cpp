@@ -47,7 +47,8 @@ import_result import_pattern(const std::string& path, std::string_view original,
     return r;
   }
   // The temporary copy is told by the user's own file name, and titled by it.
-  convert::request asked{.file = path, .name = std::string(original), .lines = lines};
+  convert::request asked{
+      .file = path, .name = std::string(original), .screen = pc::screen_of_lines(lines)};
   const auto exists = [&files](const std::string& name) { return files.exists(name); };
   std::string bytes;
   if (const std::optional<std::string> unread =
