@@ -119,8 +119,7 @@ int main() {
   // asked from there to select a link's pattern.
   std::optional<zolt::game> game;
   zolt::web::web_device dev(
-      screen == zolt::pc::TALL_SCREEN,
-      [&](const std::string& path, const std::string& original, bool select) {
+      screen, [&](const std::string& path, const std::string& original, bool select) {
         const zolt::web::import_result r = zolt::web::import_pattern(path, original, screen, files);
         if (r.ok && select && game) game->select_pattern(r.saved_as);
         return r.ok ? "Imported as " + r.saved_as + ".\n" + r.message : r.message;
