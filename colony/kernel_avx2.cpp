@@ -267,21 +267,25 @@ struct window_shifts {
 }
 
 // The windows of the 16 rows from word i, in order: four rows at a time moved to bits 0 to 15
-// of their lanes, packed to 16-bit lanes (which leaves them in the order 0 1 4 5 8 9 12 13 and
-// 2 3 6 7 10 11 14 15 of the two halves) and put back in order by pairs.
+// of their lanes from the words PARTS names, packed to 16-bit lanes (which leaves them in the
+// order 0 1 4 5 8 9 12 13 and 2 3 6 7 10 11 14 15 of the two halves) and put back in order by
+// pairs.
+template <unsigned PARTS>
 [[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline __m256i load_window(
     const rows& p, int i, const window_shifts& sh) {
   const __m256i low16 = _mm256_set1_epi64x(0xFFFF);
   __m256i q[4];
   for (int k = 0; k < 4; ++k) {
-    const __m256i lo =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.lo.data() + i + 4 * k));
-    const __m256i hi =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.hi.data() + i + 4 * k));
-    q[k] = _mm256_and_si256(_mm256_or_si256(_mm256_or_si256(_mm256_srlv_epi64(lo, sh.low),
-                                                            _mm256_sllv_epi64(hi, sh.high_up)),
-                                            _mm256_srlv_epi64(hi, sh.high_down)),
-                            low16);
+    const auto* lo = reinterpret_cast<const __m256i*>(p.lo.data() + i + 4 * k);
+    const auto* hi = reinterpret_cast<const __m256i*>(p.hi.data() + i + 4 * k);
+    if constexpr (PARTS == LO_PART)
+      q[k] = _mm256_srlv_epi64(_mm256_loadu_si256(lo), sh.low);
+    else if constexpr (PARTS == HI_PART)
+      q[k] = _mm256_srlv_epi64(_mm256_loadu_si256(hi), sh.high_down);
+    else
+      q[k] = _mm256_or_si256(_mm256_srlv_epi64(_mm256_loadu_si256(lo), sh.low),
+                             _mm256_sllv_epi64(_mm256_loadu_si256(hi), sh.high_up));
+    q[k] = _mm256_and_si256(q[k], low16);
   }
   const __m256i packed =
       _mm256_packus_epi32(_mm256_packus_epi32(q[0], q[1]), _mm256_packus_epi32(q[2], q[3]));
@@ -305,28 +309,36 @@ constexpr word DRAWN_ROWS = ((word{1} << grid_row(cell_writer::LINES)) - 1) &
 }
 
 // A generation of a narrow colony, both passes, in the window of 16 columns from s
-// (window_start): the rows from the first of runs to the last, and one on either side, in
-// blocks of sixteen, lane k of block b row first - 1 + 16 b + k (at most three blocks). The
+// (window_start): the rows from the first of runs to the last and one below, in blocks of
+// sixteen, lane k of block b row first + 16 b + k (at most three blocks), and the row above. The
 // rows between two runs are computed too: their next state is their present one. The
 // window's next state is made from vertical sums (the rows above and below, a lane across
 // blocks) and then horizontal ones (16-bit shifts, which lose only the window's edges); its
 // changes, in the columns near holds and the rows of the span, go back into both words of
 // each row, four rows at a time, and each changed line is drawn as 16 cells from screen
 // column s - 1 (one further in or out at the world's edges).
+template <int BLOCKS, unsigned PARTS>
 [[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline change_summary window_generation(
     rows& p, word runs, int s, near_columns near, const colony_looks& looks) {
   const int first = std::countr_zero(runs), last = 63 - std::countl_zero(runs);
-  const int blocks = (last - first + 18) / 16;
+  constexpr int blocks = BLOCKS;
   const window_shifts sh = window_shifts_of(s);
   const __m256i zero = _mm256_setzero_si256();
-  __m256i win[4];
+  __m256i win[BLOCKS + 1];
   for (int b = 0; b < blocks; ++b)
-    win[b] = load_window(p, first - 1 + 16 * b + ROW_PAD, sh);
+    win[b] = load_window<PARTS>(p, first + 16 * b + ROW_PAD, sh);
   win[blocks] = zero;
+  const auto window_bits = [s](word lo, word hi) {
+    return s < 64 ? (lo >> s) | (s ? hi << (64 - s) : 0) : hi >> (s - 64);
+  };
+  // The row above the first, as lane 7 of the low half.
+  const __m128i above = _mm_slli_si128(
+      _mm_cvtsi32_si128(static_cast<int>(
+          window_bits(p.lo[first - 1 + ROW_PAD], p.hi[first - 1 + ROW_PAD]) & 0xFFFF)),
+      14);
   // Bit k: lane k of the blocks is a row of the span.
-  const word span = ((word{2} << last) - 1) >> first << 1;
-  const word near_bits =
-      s < 64 ? (near.lo >> s) | (s ? near.hi << (64 - s) : 0) : near.hi >> (s - 64);
+  const word span = ((word{2} << last) - 1) >> first;
+  const word near_bits = window_bits(near.lo, near.hi);
   const __m256i near16 = _mm256_set1_epi16(static_cast<short>(near_bits & 0xFFFF));
   const line_looks look = line_looks_of(looks);
   const byte_counts counts = byte_counts_of();
@@ -334,15 +346,18 @@ constexpr word DRAWN_ROWS = ((word{1} << grid_row(cell_writer::LINES)) - 1) &
   const int d = std::clamp(s - 1, 0, 64);
   const __m128i draw_right = _mm_cvtsi32_si128(d - (s - 1) > 0 ? 1 : 0),
                 draw_left = _mm_cvtsi32_si128(s - 1 - d > 0 ? 1 : 0);
-  // The changes, unmoved for the grid and moved for the draw, and the new cells for the draw;
-  // a block of 0 after the last, which the rows past the span read.
-  alignas(32) std::uint16_t changed[16 * 4], drawn[16 * 3], alive[16 * 3];
+  // The changes, unmoved for the grid and moved for the draw, and the new cells for the draw.
+  // (Four rows of changes are read back at once, from one half of a block's store: a load
+  // across the halves of a store waits for it to reach memory.)
+  alignas(32) std::uint16_t changed[16 * BLOCKS], drawn[16 * BLOCKS], alive[16 * BLOCKS];
   __m256i born = zero, died = zero, any = zero;
   word changed_rows = 0;
   for (int b = 0; b < blocks; ++b) {
     const __m256i x = win[b];
-    const __m256i up =
-        _mm256_alignr_epi8(x, _mm256_permute2x128_si256(b ? win[b - 1] : zero, x, 0x21), 14);
+    const __m256i before =
+        b ? _mm256_permute2x128_si256(win[b - 1], x, 0x21)
+          : _mm256_inserti128_si256(_mm256_castsi128_si256(above), _mm256_castsi256_si128(x), 1);
+    const __m256i up = _mm256_alignr_epi8(x, before, 14);
     const __m256i down = _mm256_alignr_epi8(_mm256_permute2x128_si256(x, win[b + 1], 0x21), x, 2);
     const word16 u = reinterpret_cast<word16>(up), c = reinterpret_cast<word16>(x),
                  w = reinterpret_cast<word16>(down);
@@ -371,9 +386,8 @@ constexpr word DRAWN_ROWS = ((word{1} << grid_row(cell_writer::LINES)) - 1) &
     const __m256i same = _mm256_cmpeq_epi16(ch, zero);
     const auto m = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(same, same)));
     const word lanes = ~((m & 0xFF) | (m >> 8 & 0xFF00)) & 0xFFFF;
-    changed_rows |= lanes << (16 * b + first) >> 1;
+    changed_rows |= lanes << (16 * b + first);
   }
-  _mm256_store_si256(reinterpret_cast<__m256i*>(changed + 16 * blocks), zero);
   // The changes into the grid, four rows at a time, and the columns and live rows of the rows
   // written (a few past the span, which change nothing).
   word4 cols_lo{}, cols_hi{}, were_lo{}, were_hi{};
@@ -381,16 +395,20 @@ constexpr word DRAWN_ROWS = ((word{1} << grid_row(cell_writer::LINES)) - 1) &
   for (int r = first; r <= last; r += 4) {
     const int i = r + ROW_PAD;
     const __m256i c = _mm256_cvtepu16_epi64(
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(changed + r - first + 1)));
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(changed + r - first)));
     word4 lo, hi;
     std::memcpy(&lo, p.lo.data() + i, sizeof lo);
     std::memcpy(&hi, p.hi.data() + i, sizeof hi);
-    const word4 now_lo = lo ^ reinterpret_cast<word4>(_mm256_sllv_epi64(c, sh.low));
-    const word4 now_hi =
-        hi ^ reinterpret_cast<word4>(_mm256_or_si256(_mm256_srlv_epi64(c, sh.high_up),
-                                                     _mm256_sllv_epi64(c, sh.high_down)));
-    std::memcpy(p.lo.data() + i, &now_lo, sizeof now_lo);
-    std::memcpy(p.hi.data() + i, &now_hi, sizeof now_hi);
+    word4 now_lo = lo, now_hi = hi;
+    if constexpr ((PARTS & LO_PART) != 0) {
+      now_lo ^= reinterpret_cast<word4>(_mm256_sllv_epi64(c, sh.low));
+      std::memcpy(p.lo.data() + i, &now_lo, sizeof now_lo);
+    }
+    if constexpr ((PARTS & HI_PART) != 0) {
+      now_hi ^= reinterpret_cast<word4>(PARTS == HI_PART ? _mm256_sllv_epi64(c, sh.high_down)
+                                                         : _mm256_srlv_epi64(c, sh.high_up));
+      std::memcpy(p.hi.data() + i, &now_hi, sizeof now_hi);
+    }
     were_lo |= lo;
     were_hi |= hi;
     cols_lo |= now_lo;
@@ -400,7 +418,7 @@ constexpr word DRAWN_ROWS = ((word{1} << grid_row(cell_writer::LINES)) - 1) &
   // Every changed line's 16 cells.
   void* const cells = looks.cells;
   for (word m = changed_rows & DRAWN_ROWS; m; m &= m - 1) {
-    const int r = std::countr_zero(m), j = r - first + 1;
+    const int r = std::countr_zero(m), j = r - first;
     draw_window_line(line_cells(cells, screen_line(r)) + d, drawn[j], alive[j], look);
   }
   change_summary sum;
@@ -430,10 +448,30 @@ constexpr word DRAWN_ROWS = ((word{1} << grid_row(cell_writer::LINES)) - 1) &
   return sum;
 }
 
+// window_generation for the blocks of the span and the words of the window: the low one only
+// for a start up to 48, the high one only from 64.
+template <unsigned PARTS>
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline change_summary window_parts(
+    rows& p, word runs, int s, near_columns near, const colony_looks& looks) {
+  switch ((63 - std::countl_zero(runs) - std::countr_zero(runs) + 17) / 16) {
+    case 1:
+      return window_generation<1, PARTS>(p, runs, s, near, looks);
+    case 2:
+      return window_generation<2, PARTS>(p, runs, s, near, looks);
+    default:
+      return window_generation<3, PARTS>(p, runs, s, near, looks);
+  }
+}
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline change_summary window_blocks(
+    rows& p, word runs, int s, near_columns near, const colony_looks& looks) {
+  if (s + 15 < 64) return window_parts<LO_PART>(p, runs, s, near, looks);
+  if (s >= 64) return window_parts<HI_PART>(p, runs, s, near, looks);
+  return window_parts<BOTH_PARTS>(p, runs, s, near, looks);
+}
+
 [[gnu::target(ZOLT_AVX2_TARGET)]] change_summary apply_avx2(rows& p, word runs, near_columns near,
                                                             const colony_looks& looks) {
-  if (const int s = window_start(runs, near); s >= 0)
-    return window_generation(p, runs, s, near, looks);
+  if (const int s = window_start(runs, near); s >= 0) return window_blocks(p, runs, s, near, looks);
   const unsigned groups = groups_of(near);
   switch (parts_of(near)) {
     case LO_PART:
