@@ -39,9 +39,15 @@ inline int window_start(word runs, near_columns near) {
 
 // The next state goes through memory: made in the second pass from sums kept in registers,
 // it waited on them, and every workload ran 6 to 11 % slower.
+// The first pass leaves its choice for the second in a word of the next state's padding that
+// no pass reads otherwise: the window's start, or -1 for the blocks of four rows.
+constexpr int WINDOW_CHOICE = ROW_PAD - 1;
+
 [[gnu::target(ZOLT_AVX2_TARGET)]] void next_avx2(rows& p, word runs, near_columns near) {
   // A narrow colony's generation is made whole by the second pass (window_generation).
-  if (window_start(runs, near) >= 0) return;
+  const int s = window_start(runs, near);
+  p.next_lo[WINDOW_CHOICE] = static_cast<word>(s);
+  if (s >= 0) return;
   next_near<word4, LANES>(p, runs, near);
 }
 
@@ -471,7 +477,8 @@ template <unsigned PARTS>
 
 [[gnu::target(ZOLT_AVX2_TARGET)]] change_summary apply_avx2(rows& p, word runs, near_columns near,
                                                             const colony_looks& looks) {
-  if (const int s = window_start(runs, near); s >= 0) return window_blocks(p, runs, s, near, looks);
+  if (const auto s = static_cast<int>(p.next_lo[WINDOW_CHOICE]); s >= 0)
+    return window_blocks(p, runs, s, near, looks);
   const unsigned groups = groups_of(near);
   switch (parts_of(near)) {
     case LO_PART:
