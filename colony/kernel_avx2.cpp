@@ -37,12 +37,12 @@ inline int window_start(word runs, near_columns near) {
   return last <= s + 14 ? s : -1;
 }
 
-// The next state goes through memory: made in the second pass from sums kept in registers,
-// it waited on them, and every workload ran 6 to 11 % slower.
 // The first pass leaves its choice for the second in a word of the next state's padding that
 // no pass reads otherwise: the window's start, or -1 for the blocks of four rows.
 constexpr int WINDOW_CHOICE = ROW_PAD - 1;
 
+// The next state goes through memory: made in the second pass from sums kept in registers,
+// it waited on them, and every workload ran 6 to 11 % slower.
 [[gnu::target(ZOLT_AVX2_TARGET)]] void next_avx2(rows& p, word runs, near_columns near) {
   // A narrow colony's generation is made whole by the second pass (window_generation).
   const int s = window_start(runs, near);
