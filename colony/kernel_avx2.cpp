@@ -401,7 +401,7 @@ template <int BLOCKS, unsigned PARTS>
   for (int r = first; r <= last; r += 4) {
     const int i = r + ROW_PAD;
     const __m256i c = _mm256_cvtepu16_epi64(
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(changed + r - first)));
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(changed + (r - first))));
     word4 lo, hi;
     std::memcpy(&lo, p.lo.data() + i, sizeof lo);
     std::memcpy(&hi, p.hi.data() + i, sizeof hi);
