@@ -67,6 +67,10 @@ struct terminal_device::impl {
 
   term::input_parser parser{false};
   std::vector<term::input> parsed;
+  // When the last read left a sequence unfinished with more bytes already waiting behind it:
+  // those continue it however late they are read (a busy program, a loaded machine), so they
+  // are fed to the parser as of that read. None once a look finds nothing more waiting.
+  std::optional<steady::time_point> more_waiting_since;
   // Where input goes, while wait_input or show runs: the console's input queue.
   input_sink* sink = nullptr;
   std::size_t arrivals = 0;  // inputs handed to sink so far

@@ -36,13 +36,22 @@ terminal_device::impl::pumped terminal_device::impl::pump(nanos deadline) {
       char buf[4096];
       const ssize_t got = read(opts.in_fd, buf, sizeof buf);
       if (got > 0) {
-        parser.feed(std::string_view(buf, static_cast<std::size_t>(got)), steady::now(), parsed);
+        const steady::time_point at = more_waiting_since.value_or(steady::now());
+        parser.feed(std::string_view(buf, static_cast<std::size_t>(got)), at, parsed);
+        more_waiting_since.reset();
+        // Only a sequence left unfinished needs to know whether more bytes wait.
+        pollfd more{opts.in_fd, POLLIN, 0};
+        if (parser.deadline() && ::poll(&more, 1, 0) > 0 && (more.revents & POLLIN))
+          more_waiting_since = at;
       } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         // The terminal has gone away: end as a hang-up would.
         throw program_exit{129};
       }
+    } else {
+      more_waiting_since.reset();  // whatever the last full read left has been read
     }
-    if (auto d = parser.deadline(); d && steady::now() >= *d) parser.expire(steady::now(), parsed);
+    if (auto d = parser.deadline(); d && !more_waiting_since && steady::now() >= *d)
+      parser.expire(steady::now(), parsed);
     for (const term::input& in : parsed)
       convert(in);
     parsed.clear();

@@ -280,6 +280,42 @@ TEST(terminal_device, turns_terminal_input_into_pc_keys) {
   EXPECT_EQ(std::get<key_event>(esc[0]).ch, KEY_ESC);
 }
 
+// A sequence that a full read cuts short is finished by the bytes that were waiting behind
+// it, however long the program is busy before it reads them: a paste or a stream of reports
+// would otherwise turn into an Esc and the rest of the sequence as keys.
+TEST(terminal_device, a_sequence_cut_by_a_full_read_ends_however_late_the_rest_is_read) {
+  terminal_rig rig("xterm-256color", "C.UTF-8");
+  // A terminal's read takes at most 4095 bytes: a report, then an arrow key, across two.
+  rig.term.send(std::string(4095 - 4, 'k') + "\x1b[<0;5;7M" + std::string(4095 - 6, 'k') +
+                "\x1b[A");
+  std::this_thread::sleep_for(50ms);  // all of it waiting in the terminal
+  collecting_sink in;
+  const nanos end = rig.dev->now() + std::chrono::duration_cast<nanos>(WAIT);
+  std::size_t keys = 0, reports = 0, arrows = 0, others = 0;
+  constexpr std::size_t KEYS = 2 * 4095 - 10;
+  while (keys + reports + arrows < KEYS + 2 && others == 0 && rig.dev->now() < end) {
+    in.got.clear();
+    rig.dev->wait_input(end, in);
+    for (const input_event& e : in.got) {
+      const auto* k = std::get_if<key_event>(&e);
+      if (!k) {
+        reports += std::get<mouse_event>(e) == mouse_event{4, 6, MOUSE_LEFT};
+      } else if (k->ch == 'k') {
+        ++keys;
+      } else if (k->ch == 0 && k->scan == SCAN_UP) {
+        ++arrows;
+      } else {
+        ++others;
+      }
+    }
+    std::this_thread::sleep_for(60ms);  // busy for longer than the escape delay
+  }
+  EXPECT_EQ(others, 0u);
+  EXPECT_EQ(keys, KEYS);
+  EXPECT_EQ(reports, 1u);
+  EXPECT_EQ(arrows, 1u);
+}
+
 // Polls the button state as the program's loops do until wanted holds or WAIT has passed,
 // and gives the last state: each poll takes at most one change of the buttons from the
 // terminal, and what came behind a change is held back a moment.
