@@ -52,32 +52,38 @@ struct byte_counts {
 }
 
 // What a line's draw needs, made once for a second pass: the two looks in every cell, and
-// the bit of each cell's place in a group of sixteen.
+// for each cell of a group of sixteen the factor that lifts its bit of a byte (bit k of
+// byte k / 8 for cell k) to bit 7, the top of a byte.
 struct line_looks {
-  __m256i dead, alive, place;
+  __m256i dead, alive, lift;
 };
 [[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline line_looks line_looks_of(
     const colony_looks& looks) {
   return {_mm256_set1_epi16(static_cast<short>(looks.shown[0])),
           _mm256_set1_epi16(static_cast<short>(looks.shown[1])),
-          _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 1 << 8, 1 << 9, 1 << 10, 1 << 11, 1 << 12,
-                            1 << 13, 1 << 14, static_cast<short>(1 << 15))};
+          _mm256_setr_epi16(128, 64, 32, 16, 8, 4, 2, 1, 128, 64, 32, 16, 8, 4, 2, 1)};
+}
+
+// The bytes of a group's sixteen cells, each cell given byte FIRST + k / 8 in both its bytes.
+template <int FIRST>
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline __m256i pick_bytes() {
+  constexpr char A = FIRST, B = FIRST + 1;
+  return _mm256_setr_epi8(A, A, A, A, A, A, A, A, A, A, A, A, A, A, A, A, B, B, B, B, B, B, B, B, B,
+                          B, B, B, B, B, B, B);
 }
 
 // Draws the sixteen cells of group G from pair, a line's changed bits (bytes 0 to 7) and
-// alive bits (bytes 8 to 15) in both halves: each cell's bit spread to the whole cell by
-// comparing it with the bit of its place, the changed cells given their look, the others
-// left as they are.
+// alive bits (bytes 8 to 15) in both halves: each cell's byte put in both of its bytes and
+// multiplied so that its bit lands on the top of each (where a blend reads it), the changed
+// cells given their look, the others left as they are.
 template <int G>
 [[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline void draw_group(std::uint16_t* cells,
                                                                              __m256i pair,
                                                                              const line_looks& l) {
-  const __m256i pick_changed = _mm256_set1_epi16(static_cast<short>(0x0100 + 0x0202 * G));
-  const __m256i pick_alive = _mm256_set1_epi16(static_cast<short>(0x0908 + 0x0202 * G));
-  const __m256i changed = _mm256_cmpeq_epi16(
-      _mm256_and_si256(_mm256_shuffle_epi8(pair, pick_changed), l.place), l.place);
+  const __m256i changed =
+      _mm256_mullo_epi16(_mm256_shuffle_epi8(pair, pick_bytes<2 * G>()), l.lift);
   const __m256i alive =
-      _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_shuffle_epi8(pair, pick_alive), l.place), l.place);
+      _mm256_mullo_epi16(_mm256_shuffle_epi8(pair, pick_bytes<8 + 2 * G>()), l.lift);
   const __m256i look = _mm256_blendv_epi8(l.dead, l.alive, alive);
   __m256i* const at = reinterpret_cast<__m256i*>(cells + 16 * G);
   _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), look, changed));
