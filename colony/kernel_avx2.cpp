@@ -64,27 +64,29 @@ struct line_looks {
           _mm256_setr_epi16(128, 64, 32, 16, 8, 4, 2, 1, 128, 64, 32, 16, 8, 4, 2, 1)};
 }
 
-// The bytes of a group's sixteen cells, each cell given byte FIRST + k / 8 in both its bytes.
-template <int FIRST>
-[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline __m256i pick_bytes() {
-  constexpr char A = FIRST, B = FIRST + 1;
-  return _mm256_setr_epi8(A, A, A, A, A, A, A, A, A, A, A, A, A, A, A, A, B, B, B, B, B, B, B, B, B,
-                          B, B, B, B, B, B, B);
+// Whether the looks share their second byte, as a screen's character and attribute share the
+// attribute: the draw below takes only the first byte of a look from a cell's alive bit.
+// (x86 keeps a cell's second byte in the high half of its 16-bit word.)
+constexpr bool share_second_byte(const colony_looks& looks) {
+  return (looks.shown[0] ^ looks.shown[1]) < 0x100;
 }
 
 // Draws the sixteen cells of group G from pair, a line's changed bits (bytes 0 to 7) and
-// alive bits (bytes 8 to 15) in both halves: each cell's byte put in both of its bytes and
-// multiplied so that its bit lands on the top of each (where a blend reads it), the changed
-// cells given their look, the others left as they are.
+// alive bits (bytes 8 to 15) in both halves. Cell k's first byte is given the byte of its
+// alive bit and its second the byte of its changed bit (bytes k / 8 of each), and one
+// multiply lifts both bits to the top of their bytes, where a blend reads them: the first
+// chooses the look's first byte (the looks share the second), the second, spread to the
+// whole cell, whether the cell takes its look or is left as it is.
 template <int G>
 [[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline void draw_group(std::uint16_t* cells,
                                                                              __m256i pair,
                                                                              const line_looks& l) {
-  const __m256i changed =
-      _mm256_mullo_epi16(_mm256_shuffle_epi8(pair, pick_bytes<2 * G>()), l.lift);
-  const __m256i alive =
-      _mm256_mullo_epi16(_mm256_shuffle_epi8(pair, pick_bytes<8 + 2 * G>()), l.lift);
-  const __m256i look = _mm256_blendv_epi8(l.dead, l.alive, alive);
+  constexpr char A = 8 + 2 * G, C = 2 * G, A1 = A + 1, C1 = C + 1;
+  const __m256i pick = _mm256_setr_epi8(A, C, A, C, A, C, A, C, A, C, A, C, A, C, A, C, A1, C1, A1,
+                                        C1, A1, C1, A1, C1, A1, C1, A1, C1, A1, C1, A1, C1);
+  const __m256i bits = _mm256_mullo_epi16(_mm256_shuffle_epi8(pair, pick), l.lift);
+  const __m256i look = _mm256_blendv_epi8(l.dead, l.alive, bits);
+  const __m256i changed = _mm256_srai_epi16(bits, 15);
   __m256i* const at = reinterpret_cast<__m256i*>(cells + 16 * G);
   _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), look, changed));
 }
@@ -239,8 +241,16 @@ template <unsigned PARTS>
   return sum;
 }
 
+// Looks that differ in both bytes (no screen's do) are drawn by the portable kernel's way.
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::noinline]] change_summary apply_any_looks(
+    rows& p, word runs, near_columns near, const colony_looks& looks) {
+  return apply_near<draw_by_tables>(p, runs, near, looks);
+}
+
 [[gnu::target(ZOLT_AVX2_TARGET)]] change_summary apply_avx2(rows& p, word runs, near_columns near,
                                                             const colony_looks& looks) {
+  if (!share_second_byte(looks)) [[unlikely]]
+    return apply_any_looks(p, runs, near, looks);
   const unsigned groups = groups_of(near);
   switch (parts_of(near)) {
     case LO_PART:
