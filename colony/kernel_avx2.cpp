@@ -242,7 +242,7 @@ template <unsigned PARTS>
 }
 
 // Looks that differ in both bytes (no screen's do) are drawn by the portable kernel's way.
-[[gnu::target(ZOLT_AVX2_TARGET), gnu::noinline]] change_summary apply_any_looks(
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::noinline, gnu::cold]] change_summary apply_any_looks(
     rows& p, word runs, near_columns near, const colony_looks& looks) {
   return apply_near<draw_by_tables>(p, runs, near, looks);
 }
