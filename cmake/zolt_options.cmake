@@ -1,6 +1,12 @@
 # Applies the project's warning flags to a target.
 function(zolt_set_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow)
+  # GCC 12 at -O3 warns of overlapping copies inside libstdc++'s own string code, which it
+  # inlined (GCC bug 105329, mended in later releases): nothing in ours to mend, so a Release build
+  # with warnings as errors would stop on it.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(ZOLT_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

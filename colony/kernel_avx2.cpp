@@ -8,6 +8,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include "colony/passes.h"
 
 namespace zolt::kernels {
@@ -19,9 +21,33 @@ using namespace passes;
 constexpr int LANES = AVX2_LANES;
 typedef word word4 __attribute__((vector_size(8 * LANES)));
 
+// A colony whose changes lie within a few columns (a glider, a flotilla of spaceships: a
+// tall, narrow box) is computed in a window of 16 columns from column s, sixteen rows a
+// vector (window_generation): the columns s + 1 to s + 14 are computed right, each with its
+// neighbours in the window, and with them column 0 when s is 0 (its left neighbour is beyond
+// the world). s is at most 66, whose window ends on the dead border. The start, or -1 when
+// the columns near can change do not fit. A box of a few rows (a glider) is left to the
+// blocks of four rows, which take it sooner.
+constexpr int WINDOW_LAST_START = LAST_GRID_COLUMN + 1 - 15;
+constexpr int WINDOW_MIN_ROWS = 9;
+inline int window_start(word runs, near_columns near) {
+  if (64 - std::countl_zero(runs) - std::countr_zero(runs) < WINDOW_MIN_ROWS) return -1;
+  const int first = first_column(near.lo, near.hi), last = last_column(near.lo, near.hi);
+  const int s = std::clamp(first - 1, 0, WINDOW_LAST_START);
+  return last <= s + 14 ? s : -1;
+}
+
+// The first pass leaves its choice for the second in a word of the next state's padding that
+// no pass reads otherwise: the window's start, or -1 for the blocks of four rows.
+constexpr int WINDOW_CHOICE = ROW_PAD - 1;
+
 // The next state goes through memory: made in the second pass from sums kept in registers,
 // it waited on them, and every workload ran 6 to 11 % slower.
 [[gnu::target(ZOLT_AVX2_TARGET)]] void next_avx2(rows& p, word runs, near_columns near) {
+  // A narrow colony's generation is made whole by the second pass (window_generation).
+  const int s = window_start(runs, near);
+  p.next_lo[WINDOW_CHOICE] = static_cast<word>(s);
+  if (s >= 0) return;
   next_near<word4, LANES>(p, runs, near);
 }
 
@@ -55,13 +81,15 @@ struct byte_counts {
 // for each cell of a group of sixteen the factor that lifts its bit of a byte (bit k of
 // byte k / 8 for cell k) to bit 7, the top of a byte.
 struct line_looks {
-  __m256i dead, alive, lift;
+  __m256i dead, alive, lift, place;  // place: bit k of cell k, for the window's draw
 };
 [[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline line_looks line_looks_of(
     const colony_looks& looks) {
   return {_mm256_set1_epi16(static_cast<short>(looks.shown[0])),
           _mm256_set1_epi16(static_cast<short>(looks.shown[1])),
-          _mm256_setr_epi16(128, 64, 32, 16, 8, 4, 2, 1, 128, 64, 32, 16, 8, 4, 2, 1)};
+          _mm256_setr_epi16(128, 64, 32, 16, 8, 4, 2, 1, 128, 64, 32, 16, 8, 4, 2, 1),
+          _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 1 << 8, 1 << 9, 1 << 10, 1 << 11, 1 << 12,
+                            1 << 13, 1 << 14, static_cast<short>(1 << 15))};
 }
 
 // Whether the looks share their second byte, as a screen's character and attribute share the
@@ -247,8 +275,227 @@ template <unsigned PARTS>
   return apply_near<draw_by_tables>(p, runs, near, looks);
 }
 
+// Sixteen rows of a window of 16 columns, a row a 16-bit lane.
+typedef std::uint16_t word16 __attribute__((vector_size(32)));
+
+// The counts that move a window of 16 columns from s between a row's two words and bits 0 to
+// 15, in every lane: s, 64 - s and s - 64, of which a count past 63 (a negative one too)
+// gives 0, so that no branch chooses the word.
+struct window_shifts {
+  __m256i low, high_up, high_down;
+};
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline window_shifts window_shifts_of(int s) {
+  return {_mm256_set1_epi64x(s), _mm256_set1_epi64x(64 - s), _mm256_set1_epi64x(s - 64)};
+}
+
+// The windows of the 16 rows from word i, in order: four rows at a time moved to bits 0 to 15
+// of their lanes from the words PARTS names, packed to 16-bit lanes (which leaves them in the
+// order 0 1 4 5 8 9 12 13 and 2 3 6 7 10 11 14 15 of the two halves) and put back in order by
+// pairs.
+template <unsigned PARTS>
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline __m256i load_window(
+    const rows& p, int i, const window_shifts& sh) {
+  const __m256i low16 = _mm256_set1_epi64x(0xFFFF);
+  __m256i q[4];
+  for (int k = 0; k < 4; ++k) {
+    const auto* lo = reinterpret_cast<const __m256i*>(p.lo.data() + i + 4 * k);
+    const auto* hi = reinterpret_cast<const __m256i*>(p.hi.data() + i + 4 * k);
+    if constexpr (PARTS == LO_PART)
+      q[k] = _mm256_srlv_epi64(_mm256_loadu_si256(lo), sh.low);
+    else if constexpr (PARTS == HI_PART)
+      q[k] = _mm256_srlv_epi64(_mm256_loadu_si256(hi), sh.high_down);
+    else
+      q[k] = _mm256_or_si256(_mm256_srlv_epi64(_mm256_loadu_si256(lo), sh.low),
+                             _mm256_sllv_epi64(_mm256_loadu_si256(hi), sh.high_up));
+    q[k] = _mm256_and_si256(q[k], low16);
+  }
+  const __m256i packed =
+      _mm256_packus_epi32(_mm256_packus_epi32(q[0], q[1]), _mm256_packus_epi32(q[2], q[3]));
+  return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+// The grid rows of the lines drawn.
+constexpr word DRAWN_ROWS = ((word{1} << grid_row(cell_writer::LINES)) - 1) &
+                            ~((word{1} << grid_row(FIRST_COLONY_LINE)) - 1);
+
+// Draws one line's 16 cells from at: bit t of changed and alive the cell at + t.
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline void draw_window_line(
+    std::uint16_t* at, std::uint16_t changed, std::uint16_t alive, const line_looks& l) {
+  const __m256i c = _mm256_cmpeq_epi16(
+      _mm256_and_si256(_mm256_set1_epi16(static_cast<short>(changed)), l.place), l.place);
+  const __m256i a = _mm256_cmpeq_epi16(
+      _mm256_and_si256(_mm256_set1_epi16(static_cast<short>(alive)), l.place), l.place);
+  const __m256i look = _mm256_blendv_epi8(l.dead, l.alive, a);
+  __m256i* const cells = reinterpret_cast<__m256i*>(at);
+  _mm256_storeu_si256(cells, _mm256_blendv_epi8(_mm256_loadu_si256(cells), look, c));
+}
+
+// A generation of a narrow colony, both passes, in the window of 16 columns from s
+// (window_start): the rows from the first of runs to the last and one below, in blocks of
+// sixteen, lane k of block b row first + 16 b + k (at most three blocks), and the row above. The
+// rows between two runs are computed too: their next state is their present one. The
+// window's next state is made from vertical sums (the rows above and below, a lane across
+// blocks) and then horizontal ones (16-bit shifts, which lose only the window's edges); its
+// changes, in the columns near holds and the rows of the span, go back into both words of
+// each row, four rows at a time, and each changed line is drawn as 16 cells from screen
+// column s - 1 (one further in or out at the world's edges).
+template <int BLOCKS, unsigned PARTS>
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline change_summary window_generation(
+    rows& p, word runs, int s, near_columns near, const colony_looks& looks) {
+  const int first = std::countr_zero(runs), last = 63 - std::countl_zero(runs);
+  constexpr int blocks = BLOCKS;
+  const window_shifts sh = window_shifts_of(s);
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i win[BLOCKS + 1];
+  for (int b = 0; b < blocks; ++b)
+    win[b] = load_window<PARTS>(p, first + 16 * b + ROW_PAD, sh);
+  win[blocks] = zero;
+  const auto window_bits = [s](word lo, word hi) {
+    return s < 64 ? (lo >> s) | (s ? hi << (64 - s) : 0) : hi >> (s - 64);
+  };
+  // The row above the first, as lane 7 of the low half.
+  const __m128i above = _mm_slli_si128(
+      _mm_cvtsi32_si128(static_cast<int>(
+          window_bits(p.lo[first - 1 + ROW_PAD], p.hi[first - 1 + ROW_PAD]) & 0xFFFF)),
+      14);
+  // Bit k: lane k of the blocks is a row of the span.
+  const word span = ((word{2} << last) - 1) >> first;
+  const word near_bits = window_bits(near.lo, near.hi);
+  const __m256i near16 = _mm256_set1_epi16(static_cast<short>(near_bits & 0xFFFF));
+  const line_looks look = line_looks_of(looks);
+  const byte_counts counts = byte_counts_of();
+  // The draw's cells start at screen column d: at the world's edges the window's bits move.
+  const int d = std::clamp(s - 1, 0, 64);
+  const __m128i draw_right = _mm_cvtsi32_si128(d - (s - 1) > 0 ? 1 : 0),
+                draw_left = _mm_cvtsi32_si128(s - 1 - d > 0 ? 1 : 0);
+  // The changes, unmoved for the grid and moved for the draw, and the new cells for the draw.
+  // (Four rows of changes are read back at once, from one half of a block's store: a load
+  // across the halves of a store waits for it to reach memory.)
+  alignas(32) std::uint16_t changed[16 * BLOCKS], drawn[16 * BLOCKS], alive[16 * BLOCKS];
+  __m256i born = zero, died = zero, any = zero;
+  word changed_rows = 0;
+  for (int b = 0; b < blocks; ++b) {
+    const __m256i x = win[b];
+    const __m256i before =
+        b ? _mm256_permute2x128_si256(win[b - 1], x, 0x21)
+          : _mm256_inserti128_si256(_mm256_castsi128_si256(above), _mm256_castsi256_si128(x), 1);
+    const __m256i up = _mm256_alignr_epi8(x, before, 14);
+    const __m256i down = _mm256_alignr_epi8(_mm256_permute2x128_si256(x, win[b + 1], 0x21), x, 2);
+    const word16 u = reinterpret_cast<word16>(up), c = reinterpret_cast<word16>(x),
+                 w = reinterpret_cast<word16>(down);
+    const word16 v0 = u ^ c ^ w, v1 = (u & (c | w)) | (c & w);
+    word16 next16;
+    next_state(next16, c, v0 << 1, v1 << 1, v0, v1, v0 >> 1, v1 >> 1);
+    const __m256i next = reinterpret_cast<__m256i>(next16);
+    const __m256i in_span = _mm256_cmpeq_epi16(
+        _mm256_and_si256(_mm256_set1_epi16(static_cast<short>(span >> 16 * b)), look.place),
+        look.place);
+    const __m256i ch =
+        _mm256_and_si256(_mm256_and_si256(_mm256_xor_si256(next, x), near16), in_span);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(changed + 16 * b), ch);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(drawn + 16 * b),
+                       _mm256_sll_epi16(_mm256_srl_epi16(ch, draw_right), draw_left));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(alive + 16 * b),
+                       _mm256_sll_epi16(_mm256_srl_epi16(next, draw_right), draw_left));
+    // A byte counts at most 8 cells a block, 24 in all.
+    born = _mm256_add_epi8(
+        born, count_bytes(counts, reinterpret_cast<word4>(_mm256_and_si256(ch, next))));
+    died = _mm256_add_epi8(died,
+                           count_bytes(counts, reinterpret_cast<word4>(_mm256_and_si256(ch, x))));
+    any = _mm256_or_si256(any, ch);
+    // The lanes that changed: packed to bytes, lanes 0 to 7 in bits 0 to 7 of the mask and
+    // 8 to 15 in bits 16 to 23.
+    const __m256i same = _mm256_cmpeq_epi16(ch, zero);
+    const auto m = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(same, same)));
+    const word lanes = ~((m & 0xFF) | (m >> 8 & 0xFF00)) & 0xFFFF;
+    changed_rows |= lanes << (16 * b + first);
+  }
+  // The changes into the grid, four rows at a time, and the columns and live rows of the rows
+  // written (a few past the span, which change nothing).
+  word4 cols_lo{}, cols_hi{}, were_lo{}, were_hi{};
+  word alive_rows = 0;
+  for (int r = first; r <= last; r += 4) {
+    const int i = r + ROW_PAD;
+    const __m256i c = _mm256_cvtepu16_epi64(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(changed + (r - first))));
+    word4 lo, hi;
+    std::memcpy(&lo, p.lo.data() + i, sizeof lo);
+    std::memcpy(&hi, p.hi.data() + i, sizeof hi);
+    word4 now_lo = lo, now_hi = hi;
+    if constexpr ((PARTS & LO_PART) != 0) {
+      now_lo ^= reinterpret_cast<word4>(_mm256_sllv_epi64(c, sh.low));
+      std::memcpy(p.lo.data() + i, &now_lo, sizeof now_lo);
+    }
+    if constexpr ((PARTS & HI_PART) != 0) {
+      now_hi ^= reinterpret_cast<word4>(PARTS == HI_PART ? _mm256_sllv_epi64(c, sh.high_down)
+                                                         : _mm256_srlv_epi64(c, sh.high_up));
+      std::memcpy(p.hi.data() + i, &now_hi, sizeof now_hi);
+    }
+    were_lo |= lo;
+    were_hi |= hi;
+    cols_lo |= now_lo;
+    cols_hi |= now_hi;
+    alive_rows |= word{nonzero(now_lo | now_hi)} << r;
+  }
+  // Every changed line's 16 cells.
+  void* const cells = looks.cells;
+  for (word m = changed_rows & DRAWN_ROWS; m; m &= m - 1) {
+    const int r = std::countr_zero(m), j = r - first;
+    draw_window_line(line_cells(cells, screen_line(r)) + d, drawn[j], alive[j], look);
+  }
+  change_summary sum;
+  const __m256i both = _mm256_add_epi64(_mm256_sad_epu8(born, zero),
+                                        _mm256_slli_si256(_mm256_sad_epu8(died, zero), 4));
+  const __m128i total =
+      _mm_add_epi64(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1));
+  const auto counted =
+      static_cast<word>(_mm_cvtsi128_si64(total)) + static_cast<word>(_mm_extract_epi64(total, 1));
+  sum.births = static_cast<int>(counted & 0xFFFFFFFF);
+  sum.deaths = static_cast<int>(counted >> 32);
+  sum.live_rows = alive_rows;
+  sum.changed_rows = changed_rows;
+  const __m128i cols = or_lanes(cols_lo, cols_hi), were = or_lanes(were_lo, were_hi);
+  sum.cols_lo = static_cast<word>(_mm_cvtsi128_si64(cols));
+  sum.cols_hi = static_cast<word>(_mm_extract_epi64(cols, 1));
+  sum.were_lo = static_cast<word>(_mm_cvtsi128_si64(were));
+  sum.were_hi = static_cast<word>(_mm_extract_epi64(were, 1));
+  // The columns that changed, from the OR of every lane.
+  __m128i a = _mm_or_si128(_mm256_castsi256_si128(any), _mm256_extracti128_si256(any, 1));
+  a = _mm_or_si128(a, _mm_shuffle_epi32(a, 0x4E));
+  a = _mm_or_si128(a, _mm_shuffle_epi32(a, 0xB1));
+  a = _mm_or_si128(a, _mm_srli_epi32(a, 16));
+  const word c16 = static_cast<word>(_mm_cvtsi128_si32(a)) & 0xFFFF;
+  sum.changed_lo = s < 64 ? c16 << s : 0;
+  sum.changed_hi = s == 0 ? 0 : s <= 64 ? c16 >> (64 - s) : c16 << (s - 64);
+  return sum;
+}
+
+// window_generation for the blocks of the span and the words of the window: the low one only
+// for a start up to 48, the high one only from 64.
+template <unsigned PARTS>
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline change_summary window_parts(
+    rows& p, word runs, int s, near_columns near, const colony_looks& looks) {
+  switch ((63 - std::countl_zero(runs) - std::countr_zero(runs) + 17) / 16) {
+    case 1:
+      return window_generation<1, PARTS>(p, runs, s, near, looks);
+    case 2:
+      return window_generation<2, PARTS>(p, runs, s, near, looks);
+    default:
+      return window_generation<3, PARTS>(p, runs, s, near, looks);
+  }
+}
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline change_summary window_blocks(
+    rows& p, word runs, int s, near_columns near, const colony_looks& looks) {
+  if (s + 15 < 64) return window_parts<LO_PART>(p, runs, s, near, looks);
+  if (s >= 64) return window_parts<HI_PART>(p, runs, s, near, looks);
+  return window_parts<BOTH_PARTS>(p, runs, s, near, looks);
+}
+
 [[gnu::target(ZOLT_AVX2_TARGET)]] change_summary apply_avx2(rows& p, word runs, near_columns near,
                                                             const colony_looks& looks) {
+  // The window draws any looks.
+  if (const auto s = static_cast<int>(p.next_lo[WINDOW_CHOICE]); s >= 0)
+    return window_blocks(p, runs, s, near, looks);
   if (!share_second_byte(looks)) [[unlikely]]
     return apply_any_looks(p, runs, near, looks);
   const unsigned groups = groups_of(near);

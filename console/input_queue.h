@@ -15,6 +15,7 @@
 
 #include "console/device.h"
 #include "console/mouse_driver.h"
+#include "pc/display_mode.h"
 
 namespace zolt {
 
@@ -139,7 +140,7 @@ class input_queue final : public input_sink {
   pointer_on_screen pointer_;  // where the next report starts from
   nanos hold_until_{0};
   ctrl_c break_key_ = ctrl_c::ends_program;
-  int lines_ = 25;
+  int lines_ = pc::SHORT_SCREEN.lines;
   bool dropped_ = false;
   bool refused_ = false;
 

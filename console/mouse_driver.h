@@ -10,6 +10,7 @@
 
 #include "console/device.h"
 #include "console/mouse_functions.h"
+#include "pc/display_mode.h"
 
 namespace zolt {
 
@@ -51,7 +52,7 @@ class mouse_driver {
   int release_x_ = 0;
   int release_y_ = 0;
   int show_count_ = -1;  // the pointer shows at 0
-  int screen_lines_ = 25;
+  int screen_lines_ = pc::SHORT_SCREEN.lines;
   int min_x_ = 0, max_x_ = 639;
   int min_y_ = 0, max_y_ = 199;
   std::uint16_t screen_mask_ = POINTER_SCREEN_MASK;

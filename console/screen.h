@@ -54,7 +54,7 @@ class screen {
 
  private:
   std::array<screen_cell, COLUMNS * MAX_LINES> cells_{};
-  int lines_ = 25;
+  int lines_ = pc::SHORT_SCREEN.lines;
   int cursor_row_ = 0;
   int cursor_col_ = 0;
 };

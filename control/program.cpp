@@ -1,11 +1,13 @@
 #include "control/program.h"
 
+#include <string>
 #include <system_error>
 
 #include "base/printable.h"
 #include "control/command_line.h"
 #include "control/game.h"
 #include "patterns/file_system.h"
+#include "pc/display_mode.h"
 
 namespace zolt {
 namespace {
@@ -74,8 +76,9 @@ int run_program(const std::vector<std::string>& args, const program_host& host) 
   }
   const std::optional<std::filesystem::path> library = installed_library(host.self);
   if (cl.home) {
-    // The library's files are drawn for one screen: the one the terminal has now.
-    const char* lines = dev->has_tall_display() ? "43" : "25";
+    // The library's files are drawn for one screen: the one the terminal has now, whose
+    // folder is named for its lines.
+    const std::string lines = std::to_string(pc::screen_for(dev->has_tall_display()).lines);
     const std::filesystem::path folder = *data_home / lines;
     std::error_code opened;
     if (make_home_folder(folder, library ? std::optional(*library / lines) : std::nullopt, error))

@@ -1,6 +1,7 @@
 // zolt-convert's command line: parsing, the conversion it asks for, and its messages.
 #include "convert/command.h"
 
+#include <algorithm>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "base/printable.h"
 #include "convert/conversion.h"
+#include "pc/display_mode.h"
 
 namespace zolt::convert {
 namespace {
@@ -55,7 +57,7 @@ struct file_error {
 
 struct options {
   bool help = false, version = false, force = false;
-  std::optional<int> lines;
+  std::optional<pc::text_screen> screen;
   std::optional<screen_position> at;
   std::optional<std::string> title;
   std::optional<format> from, to;
@@ -73,6 +75,13 @@ bool parse_int(std::string_view s, int& value) {
   }
   value = s[0] == '-' ? -v : v;
   return true;
+}
+
+// The screen of the line count --lines gives, written exactly as the screen's: 25 or 43.
+std::optional<pc::text_screen> screen_named(std::string_view lines) {
+  for (const pc::text_screen& s : {pc::SHORT_SCREEN, pc::TALL_SCREEN})
+    if (lines == std::to_string(s.lines)) return s;
+  return std::nullopt;
 }
 
 options parse_options(const std::vector<std::string>& args) {
@@ -111,9 +120,8 @@ options parse_options(const std::vector<std::string>& args) {
       flag(o.force);
     } else if (name == "--lines") {
       const std::string v = value();
-      if (v != "25" && v != "43")
-        throw usage_error{"--lines takes 25 or 43, not '" + printable(v) + "'"};
-      o.lines = v == "25" ? 25 : 43;
+      o.screen = screen_named(v);
+      if (!o.screen) throw usage_error{"--lines takes 25 or 43, not '" + printable(v) + "'"};
     } else if (name == "--at") {
       const std::string v = value();
       const std::size_t comma = v.find(',');
@@ -163,7 +171,7 @@ int run_conversion(const options& o, command_io& io) {
       .name = io.input_name,
       .from = o.from,
       .to = o.to ? *o.to : format_for(output, "OUTPUT", "--to"),
-      .lines = o.lines,
+      .screen = o.screen,
       .at = o.at,
       .title = o.title,
   };
@@ -200,6 +208,11 @@ std::optional<std::string> read_input(std::istream& in, std::string& bytes) {
   // Straight into bytes, a block at a time: no buffer of its own between.
   constexpr std::size_t BLOCK = 65536;
   bytes.clear();
+  // An input whose length is known is held in one allocation of its size (and the last
+  // block's room): grown a block at a time, 16 MiB were briefly held twice over and more,
+  // and the web page's heap never gives memory back.
+  if (const std::streamsize known = in.rdbuf() ? in.rdbuf()->in_avail() : 0; known > 0)
+    bytes.reserve(std::min(static_cast<std::size_t>(known), INPUT_LIMIT) + BLOCK);
   while (in) {
     const std::size_t had = bytes.size();
     bytes.resize(had + BLOCK);

@@ -9,6 +9,7 @@
 #include "convert/ascii.h"
 #include "convert/gzip.h"
 #include "convert/life_pattern.h"
+#include "pc/display_mode.h"
 
 namespace zolt::convert {
 namespace {
@@ -75,13 +76,13 @@ class held_bytes : public file_replacement {
 // .zol OUTPUT. Throws input_error for an input that cannot be converted.
 struct placed_pattern {
   life_pattern pattern;
-  int lines = 43;
+  pc::text_screen screen = pc::TALL_SCREEN;
   screen_position top_left;
 };
 
 placed_pattern read_pattern(const request& r) {
   placed_pattern p;
-  p.lines = r.lines.value_or(43);
+  p.screen = r.screen.value_or(DEFAULT_SCREEN);
   if (r.input.size() > INPUT_LIMIT) throw input_error(0, "too large for a pattern (over 16 MiB)");
   std::string unpacked;
   std::string_view bytes = r.input;
@@ -109,7 +110,7 @@ placed_pattern read_pattern(const request& r) {
     }
   } catch (const pattern_too_large& e) {
     if (r.to != format::zol) throw;
-    throw input_error(0, no_room(e.rows, e.columns, p.lines));
+    throw input_error(0, no_room(e.rows, e.columns, p.screen));
   }
   // An empty pattern is told apart from one misread: nothing else would show it.
   if (pattern.cells.empty())
@@ -118,8 +119,8 @@ placed_pattern read_pattern(const request& r) {
   // An RLE that zolt-convert made says where the pattern stood.
   const bool placed = from != format::zol && pattern.place;
   const screen_place place = placed ? *pattern.place : screen_place{};
-  if (placed && !r.lines && !r.at) p.lines = place.lines;
-  check_world(pattern, p.lines);
+  if (placed && !r.screen && !r.at) p.screen = place.screen;
+  check_world(pattern, p.screen);
   if (r.title) {
     pattern.name = *r.title;
   } else if (pattern.name.empty() && r.file != "-") {
@@ -142,20 +143,20 @@ placed_pattern read_pattern(const request& r) {
   }
   if (r.to == format::zol) {
     std::optional<screen_position> at = r.at;
-    if (!at && placed && place.lines == p.lines) {
+    if (!at && placed && place.screen == p.screen) {
       // The recorded place may lie in the hidden margins, where a pattern file keeps it.
       const screen_position there{place.row, place.column};
-      if (!in_world(there, p.lines)) {
+      if (!in_world(there, p.screen)) {
         pattern.warnings.push_back({0, "the place it records is off the screen; centred"});
       } else {
         try {
-          at = place_pattern(pattern, p.lines, there);
+          at = place_pattern(pattern, p.screen, there);
         } catch (const input_error&) {
           pattern.warnings.push_back({0, "it does not fit where it records; centred"});
         }
       }
     }
-    p.top_left = place_pattern(pattern, p.lines, at);
+    p.top_left = place_pattern(pattern, p.screen, at);
   }
   return p;
 }
@@ -178,17 +179,18 @@ std::optional<format> format_of_file(std::string_view file) {
 }
 
 std::optional<std::string> request_fault(const request& r) {
-  if (r.lines && *r.lines != 25 && *r.lines != 43)
-    return "--lines takes 25 or 43, not '" + std::to_string(*r.lines) + "'";
-  if (r.to != format::zol && (r.lines || r.at))
-    return std::string(r.lines ? "--lines" : "--at") + " applies to a .zol OUTPUT only";
+  // Only a caller that makes a screen of its own can name a third one.
+  if (r.screen && *r.screen != pc::SHORT_SCREEN && *r.screen != pc::TALL_SCREEN)
+    return "--lines takes 25 or 43, not '" + std::to_string(r.screen->lines) + "'";
+  if (r.to != format::zol && (r.screen || r.at))
+    return std::string(r.screen ? "--lines" : "--at") + " applies to a .zol OUTPUT only";
   if (r.at) {
     const screen_position at = *r.at;
-    const int lines = r.lines.value_or(43);
-    if (at.row < 1 || at.row > visible_rows(lines) || at.column < 0 || at.column >= SCREEN_COLUMNS)
+    const pc::text_screen screen = r.screen.value_or(DEFAULT_SCREEN);
+    if (at.row < 1 || at.row > visible_rows(screen) || at.column < 0 || at.column >= SCREEN_COLUMNS)
       return "--at " + std::to_string(at.row) + "," + std::to_string(at.column) + " is off the " +
-             std::to_string(lines) + "-line screen: rows 1 to " +
-             std::to_string(visible_rows(lines)) + ", columns 0 to " +
+             std::to_string(screen.lines) + "-line screen: rows 1 to " +
+             std::to_string(visible_rows(screen)) + ", columns 0 to " +
              std::to_string(SCREEN_COLUMNS - 1);
   }
   return std::nullopt;
@@ -214,7 +216,7 @@ result convert(const request& r) {
   switch (r.to) {
     case format::zol:
       // Held bytes are never refused.
-      write_zol(std::make_unique<held_bytes>(c.output), p.pattern, p.lines, p.top_left,
+      write_zol(std::make_unique<held_bytes>(c.output), p.pattern, p.screen, p.top_left,
                 p.pattern.name);
       break;
     case format::rle:

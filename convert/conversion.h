@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/zol_bridge.h"
+#include "pc/display_mode.h"
 
 namespace zolt::convert {
 
@@ -21,6 +22,10 @@ std::optional<format> format_named(std::string_view name);
 // The format a file's ending names, after the last dot of its base name, ".gz" looked
 // through; none for an ending that names none, or no ending.
 std::optional<format> format_of_file(std::string_view file);
+
+// The screen a .zol OUTPUT is made for when neither the request nor an RLE's recorded place
+// names one.
+inline constexpr pc::text_screen DEFAULT_SCREEN = pc::TALL_SCREEN;
 
 // Far more than any pattern a screen can hold; keeps a mistaken input from filling memory.
 inline constexpr std::size_t INPUT_LIMIT = 16 << 20;
@@ -35,7 +40,7 @@ struct request {
   std::string name = {};
   std::optional<format> from = {};
   format to = format::zol;
-  std::optional<int> lines = {};  // 25 or 43, for a .zol OUTPUT only
+  std::optional<pc::text_screen> screen = {};  // --lines, for a .zol OUTPUT only
   std::optional<screen_position> at = {};
   std::optional<std::string> title = {};
 };

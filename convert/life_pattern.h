@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/display_mode.h"
+
 namespace zolt::convert {
 
 struct cell_position {
@@ -22,7 +24,7 @@ struct cell_position {
 // Where a pattern stood on ZOLT's screen, as an RLE written by zolt-convert records it in
 // a comment line (see write_rle): the top-left cell of its box.
 struct screen_place {
-  int lines = 43;
+  pc::text_screen screen = pc::TALL_SCREEN;
   int row = 0, column = 0;
   bool operator==(const screen_place&) const = default;
 };

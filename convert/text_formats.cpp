@@ -175,18 +175,21 @@ void read_rle_header(std::string_view line, int number, long long& rows, long lo
 // The comment write_rle gives a pattern's place (see screen_place), and its reading: the two
 // must say the same.
 std::string place_line(const screen_place& at) {
-  return "#C ZOLT: " + std::to_string(at.lines) + "-line screen, top-left cell at row " +
+  return "#C ZOLT: " + std::to_string(at.screen.lines) + "-line screen, top-left cell at row " +
          std::to_string(at.row) + ", column " + std::to_string(at.column);
 }
 
 std::optional<screen_place> read_place(std::string_view line) {
   const std::string text(trim_right(line));
   screen_place place;
+  int lines = 0;
   int end = 0;
   if (std::sscanf(text.c_str(), "#C ZOLT: %d-line screen, top-left cell at row %d, column %d%n",
-                  &place.lines, &place.row, &place.column, &end) != 3 ||
-      static_cast<std::size_t>(end) != text.size() || (place.lines != 25 && place.lines != 43))
+                  &lines, &place.row, &place.column, &end) != 3 ||
+      static_cast<std::size_t>(end) != text.size() ||
+      (lines != pc::SHORT_SCREEN.lines && lines != pc::TALL_SCREEN.lines))
     return std::nullopt;
+  place.screen = pc::screen_of_lines(lines);
   return place;
 }
 

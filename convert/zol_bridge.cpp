@@ -22,28 +22,34 @@ std::string side(int n) {
   return n == 0 ? std::string("unbounded") : std::to_string(n);
 }
 
+// "43 lines": how messages name a screen.
+std::string lines_of(const pc::text_screen& screen) {
+  return std::to_string(screen.lines) + " lines";
+}
+
 }  // namespace
 
 int world_columns() {
   return LAST_GRID_COLUMN + 1;
 }
 
-int world_rows(int lines) {
-  return pc::screen_of_lines(lines).row_limit + 1;
+int world_rows(const pc::text_screen& screen) {
+  return screen.row_limit + 1;
 }
 
-bool in_world(screen_position at, int lines) {
-  return at.row >= screen_line(0) && at.row <= visible_rows(lines) && at.column >= screen_col(0) &&
+bool in_world(screen_position at, const pc::text_screen& screen) {
+  return at.row >= screen_line(0) && at.row <= visible_rows(screen) && at.column >= screen_col(0) &&
          at.column <= screen_col(LAST_GRID_COLUMN);
 }
 
-void check_world(life_pattern& pattern, int lines) {
+void check_world(life_pattern& pattern, const pc::text_screen& screen) {
   if (!pattern.world) return;
   const topology& t = *pattern.world;
   const std::string ours = "ZOLT's world is " + std::to_string(world_columns()) + " x " +
-                           std::to_string(world_rows(43)) + " (43 lines) or " +
-                           std::to_string(world_columns()) + " x " +
-                           std::to_string(world_rows(25)) + " (25 lines), bounded";
+                           std::to_string(world_rows(pc::TALL_SCREEN)) + " (" +
+                           lines_of(pc::TALL_SCREEN) + ") or " + std::to_string(world_columns()) +
+                           " x " + std::to_string(world_rows(pc::SHORT_SCREEN)) + " (" +
+                           lines_of(pc::SHORT_SCREEN) + "), bounded";
   const std::string size = side(t.columns) + " x " + side(t.rows);
   const char* kind = t.kind == 'T'   ? "a torus"
                      : t.kind == 'K' ? "a Klein bottle"
@@ -51,14 +57,14 @@ void check_world(life_pattern& pattern, int lines) {
                      : t.kind == 'S' ? "a sphere"
                                      : "a bounded plane";
   const bool fits = t.kind == 'P' && t.columns > 0 && t.rows > 0 && t.columns <= world_columns() &&
-                    t.rows <= world_rows(lines);
+                    t.rows <= world_rows(screen);
   if (!fits)
     throw input_error(t.line,
                       ours + "; this pattern is for " + kind + " of " + size + " (" + t.text + ")");
-  if (t.columns != world_columns() || t.rows != world_rows(lines))
+  if (t.columns != world_columns() || t.rows != world_rows(screen))
     pattern.warnings.push_back({t.line, "the pattern is for a bounded plane of " + size +
                                             "; ZOLT's is " + std::to_string(world_columns()) +
-                                            " x " + std::to_string(world_rows(lines))});
+                                            " x " + std::to_string(world_rows(screen))});
 }
 
 std::string saved_title(std::string_view name) {
@@ -79,17 +85,17 @@ std::string saved_title(std::string_view name) {
   return out;
 }
 
-std::string no_room(long long rows, long long columns, int lines) {
-  return "the pattern is " + size_text(rows, columns) + "; the " + std::to_string(lines) +
-         "-line screen has room for " + size_text(visible_rows(lines), SCREEN_COLUMNS);
+std::string no_room(long long rows, long long columns, const pc::text_screen& screen) {
+  return "the pattern is " + size_text(rows, columns) + "; the " + std::to_string(screen.lines) +
+         "-line screen has room for " + size_text(visible_rows(screen), SCREEN_COLUMNS);
 }
 
-screen_position place_pattern(const life_pattern& pattern, int lines,
+screen_position place_pattern(const life_pattern& pattern, const pc::text_screen& screen,
                               std::optional<screen_position> at) {
-  const int rows = visible_rows(lines);
+  const int rows = visible_rows(screen);
   if (!at) {
     if (pattern.rows > rows || pattern.columns > SCREEN_COLUMNS)
-      throw input_error(0, no_room(pattern.rows, pattern.columns, lines));
+      throw input_error(0, no_room(pattern.rows, pattern.columns, screen));
     return {1 + (rows - pattern.rows) / 2, (SCREEN_COLUMNS - pattern.columns) / 2};
   }
   // From a place in the hidden margins the room counts the hidden rows or column too.
@@ -98,14 +104,14 @@ screen_position place_pattern(const life_pattern& pattern, int lines,
   if (pattern.rows > rows_left || pattern.columns > columns_left)
     throw input_error(0, "the pattern is " + size_text(pattern.rows, pattern.columns) +
                              "; from row " + std::to_string(at->row) + ", column " +
-                             std::to_string(at->column) + " the " + std::to_string(lines) +
+                             std::to_string(at->column) + " the " + std::to_string(screen.lines) +
                              "-line screen has room for " + size_text(rows_left, columns_left));
   return *at;
 }
 
-bool write_zol(std::unique_ptr<file_replacement> file, const life_pattern& pattern, int lines,
-               screen_position top_left, std::string_view title) {
-  pattern_writer out(lines == pc::TALL_SCREEN.lines, saved_title(title));
+bool write_zol(std::unique_ptr<file_replacement> file, const life_pattern& pattern,
+               const pc::text_screen& screen, screen_position top_left, std::string_view title) {
+  pattern_writer out(screen, saved_title(title));
   // The cells are in row-major order, as a save from the grid writes them.
   for (const cell_position& c : pattern.cells)
     out.add({top_left.row + c.row, top_left.column + c.column});
@@ -128,10 +134,10 @@ zol_pattern read_zol(std::string_view bytes) {
                           std::to_string(TITLE_WIDTH) + " characters");
 
   zol_pattern result;
-  result.lines = saved_on->lines;
+  result.screen = *saved_on;
   // The grid cells the records leave alive, as the program's load toggles them: a record
   // outside the grid, or on its dead border, changes nothing (see colony::toggle_cell).
-  const int row_limit = saved_on->row_limit;
+  const int row_limit = result.screen.row_limit;
   std::set<std::pair<int, int>> alive;
   while (const std::optional<pattern_record> r = reader.next()) {
     const int row = grid_row(r->row);
@@ -163,7 +169,7 @@ zol_pattern read_zol(std::string_view bytes) {
   p.rows = bottom - top + 1;
   p.columns = right - left + 1;
   result.top_left = {screen_line(top), screen_col(left)};
-  p.place = screen_place{result.lines, result.top_left.row, result.top_left.column};
+  p.place = screen_place{result.screen, result.top_left.row, result.top_left.column};
   return result;
 }
 

@@ -56,12 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          : geometry{data[2] % screen::MAX_LINES, data[3] % screen::COLUMNS,
                                     1 + data[4] % screen::COLUMNS, 1 + data[5] % 41};
   const bool synced = (flags & 2) != 0;
-  const bool tall = (flags & 4) != 0;
+  // The display probe's answer: 1 when the display shows 43 lines.
+  const std::int16_t is_ega = (flags & 4) != 0 ? 1 : 0;
   constexpr std::uint8_t TEXT_ATTR = 0x60, BORDER_ATTR = 0x04;
 
   scripted_device dev;
   console con{dev};
-  con.mode = display_mode::from_probe(tall ? 1 : 0);
+  con.mode = display_mode::from_probe(is_ega);
   con.set_text_mode();
   con.set_tall_mode();
   // A screen where every cell differs from its neighbours, so that any cell written or

@@ -40,6 +40,14 @@ class fd_reader : public std::streambuf {
     setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
     return traits_type::to_int_type(*gptr());
   }
+  // The bytes of the file past those read, so that a reader can hold the whole file in one
+  // allocation of its size; 0 (not known) for anything but a regular file.
+  std::streamsize showmanyc() override {
+    struct stat st {};
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= at) return 0;
+    return static_cast<std::streamsize>(st.st_size - at);
+  }
 
  private:
   int fd_;

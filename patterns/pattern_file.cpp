@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pc/display_mode.h"
+
 namespace zolt {
 namespace {
 
@@ -18,7 +20,7 @@ bool write_pattern(std::unique_ptr<file_replacement> file, const colony& col, st
 
 bool write_pattern(file_replacement& file, const colony& col, std::int16_t is_ega,
                    std::string_view title) {
-  pattern_writer out(is_ega != 0, title);
+  pattern_writer out(pc::screen_for(is_ega != 0), title);
   const int last_row = std::min<int>(col.row_limit(), colony::GRID_ROWS - 1);
   for (int row = 0; row <= last_row; ++row)
     for (int column = 0; column <= LAST_GRID_COLUMN; ++column)

@@ -110,10 +110,10 @@ std::optional<pattern_record> pattern_reader::next() {
   return std::nullopt;
 }
 
-pattern_writer::pattern_writer(bool tall, std::string_view title) {
+pattern_writer::pattern_writer(const pc::text_screen& saved_on, std::string_view title) {
   // The title field is "%40s" of a C string: it ends at a zero, and it never grows past 40.
   title = title.substr(0, std::min(title.find('\0'), static_cast<std::size_t>(TITLE_WIDTH)));
-  bytes_.assign(1, tall ? TALL_HEADER : SHORT_HEADER);
+  bytes_.assign(1, saved_on.header);
   bytes_.append(TITLE_WIDTH - title.size(), ' ');
   bytes_ += title;
 }

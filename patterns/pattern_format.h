@@ -71,8 +71,9 @@ class pattern_reader {
 // they are added, and writes it in one go.
 class pattern_writer {
  public:
-  // The title ends at a zero and is cut to TITLE_WIDTH.
-  pattern_writer(bool tall, std::string_view title);
+  // For a file saved on that screen, which its header names. The title ends at a zero and
+  // is cut to TITLE_WIDTH.
+  pattern_writer(const pc::text_screen& saved_on, std::string_view title);
 
   void add(pattern_record r);
   // Writes the bytes and commits the file. True only when every byte was written and the

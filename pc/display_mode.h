@@ -11,6 +11,7 @@ struct text_screen {
   int lines;      // the lines the screen shows
   int row_limit;  // the last grid row a generation evaluates there, lines + 1
   char header;    // the first character of a pattern file saved there
+  friend bool operator==(const text_screen&, const text_screen&) = default;
 };
 
 inline constexpr text_screen SHORT_SCREEN = {25, 26, 'C'};

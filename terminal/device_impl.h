@@ -18,6 +18,7 @@
 
 #include "console/input_queue.h"
 #include "console/poll_rhythm.h"
+#include "pc/display_mode.h"
 #include "terminal/input_parser.h"
 #include "terminal/terminal_device.h"
 
@@ -40,7 +41,7 @@ inline constexpr char MOUSE_OFF[] = "\033[?1006l\033[?1003l\033[?1000l";
 
 // The least terminal that shows the 25-line screen.
 inline constexpr int MIN_COLUMNS = 80;
-inline constexpr int MIN_LINES = 25;
+inline constexpr int MIN_LINES = pc::SHORT_SCREEN.lines;
 
 // Whether the locale's character set is UTF-8 (palette.cpp).
 bool is_utf8_locale();

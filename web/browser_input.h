@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/device.h"
+#include "pc/display_mode.h"
 
 namespace zolt::web {
 
@@ -23,7 +24,7 @@ std::optional<key_event> browser_key(std::string_view key, bool ctrl, bool alt);
 // reading order, with the pointer's cell already masked.
 struct frame {
   std::array<std::uint8_t, screen::COLUMNS * screen::MAX_LINES * 2> cells{};
-  int lines = 25;
+  int lines = pc::SHORT_SCREEN.lines;
   int cursor_row = 0;
   int cursor_col = 0;
   bool cursor_visible = false;

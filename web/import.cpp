@@ -38,8 +38,8 @@ std::string free_name(const std::string& name, file_system& files) {
 
 }  // namespace
 
-import_result import_pattern(const std::string& path, std::string_view original, int lines,
-                             file_system& files) {
+import_result import_pattern(const std::string& path, std::string_view original,
+                             const pc::text_screen& screen, file_system& files) {
   import_result r;
   r.saved_as = free_name(imported_name(original), files);
   if (r.saved_as.empty()) {
@@ -47,7 +47,7 @@ import_result import_pattern(const std::string& path, std::string_view original,
     return r;
   }
   // The temporary copy is told by the user's own file name, and titled by it.
-  convert::request asked{.file = path, .name = std::string(original), .lines = lines};
+  convert::request asked{.file = path, .name = std::string(original), .screen = screen};
   const auto exists = [&files](const std::string& name) { return files.exists(name); };
   std::string bytes;
   if (const std::optional<std::string> unread =

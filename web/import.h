@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "patterns/file_system.h"
+#include "pc/display_mode.h"
 
 namespace zolt::web {
 
@@ -20,12 +21,12 @@ struct import_result {
 // before the first dot, upper case, at most eight, and ".ZOL"; "IMPORT.ZOL" when none.
 std::string imported_name(std::string_view original);
 
-// Converts the file at path (whose ending names its format) into a pattern file for a
-// screen of lines (25 or 43) in the current directory of files, named for original. An
+// Converts the file at path (whose ending names its format) into a pattern file for the
+// screen in the current directory of files, named for original. An
 // existing pattern file is never replaced: the name then takes a number (GLIDER2.ZOL). The
 // messages name original, not path, and a pattern that names none is titled by original's
 // base name, as the command line titles the file it reads.
-import_result import_pattern(const std::string& path, std::string_view original, int lines,
-                             file_system& files);
+import_result import_pattern(const std::string& path, std::string_view original,
+                             const pc::text_screen& screen, file_system& files);
 
 }  // namespace zolt::web

@@ -14,6 +14,7 @@
 #include "control/game.h"
 #include "patterns/catalogue.h"
 #include "patterns/file_system.h"
+#include "pc/display_mode.h"
 #include "web/import.h"
 #include "web/link.h"
 #include "web/web_device.h"
@@ -68,12 +69,13 @@ class browser_storage : public zolt::web::page_storage {
   }
 };
 
-// The working directory for a screen of lines; the first time, the library is stored in it
-// (storage.js copies it once, keeping any file of the same name already there).
-std::string prepare_directory(int lines, std::string& error) {
+// The working directory for the screen, named for its lines as the library's folders are;
+// the first time, the library is stored in it (storage.js copies it once, keeping any file of
+// the same name already there).
+std::string prepare_directory(const zolt::pc::text_screen& screen, std::string& error) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(SAVED_ROOT) / std::to_string(lines);
-  const fs::path library = fs::path(LIBRARY_ROOT) / std::to_string(lines);
+  const fs::path dir = fs::path(SAVED_ROOT) / std::to_string(screen.lines);
+  const fs::path library = fs::path(LIBRARY_ROOT) / std::to_string(screen.lines);
   std::error_code ec;
   fs::create_directories(dir, ec);
   js_seed_folder(library.c_str(), dir.c_str());
@@ -100,10 +102,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zolt_pattern_rle(const char* name) {
 
 int main() {
   js_set_keys_help(zolt::keys_text().c_str());
-  const bool tall = js_tall_display() != 0;
-  const int lines = tall ? 43 : 25;
+  const zolt::pc::text_screen& screen = zolt::pc::screen_for(js_tall_display() != 0);
   std::string error;
-  prepare_directory(lines, error);
+  prepare_directory(screen, error);
   if (!error.empty()) {
     js_ended(1, error.c_str());
     return 1;
@@ -118,8 +119,8 @@ int main() {
   // asked from there to select a link's pattern.
   std::optional<zolt::game> game;
   zolt::web::web_device dev(
-      tall, [&](const std::string& path, const std::string& original, bool select) {
-        const zolt::web::import_result r = zolt::web::import_pattern(path, original, lines, files);
+      screen, [&](const std::string& path, const std::string& original, bool select) {
+        const zolt::web::import_result r = zolt::web::import_pattern(path, original, screen, files);
         if (r.ok && select && game) game->select_pattern(r.saved_as);
         return r.ok ? "Imported as " + r.saved_as + ".\n" + r.message : r.message;
       });

@@ -85,8 +85,8 @@ EM_JS(void, js_set_palette,
 
 }  // namespace
 
-web_device::web_device(bool tall, import_handler on_import)
-    : tall_(tall), on_import_(std::move(on_import)), start_ms_(emscripten_get_now()) {
+web_device::web_device(const pc::text_screen& screen, import_handler on_import)
+    : screen_(screen), on_import_(std::move(on_import)), start_ms_(emscripten_get_now()) {
   std::array<char32_t, 256> glyphs{};
   for (int c = 0; c < 256; ++c)
     glyphs[static_cast<std::size_t>(c)] =

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/device.h"
+#include "pc/display_mode.h"
 #include "web/browser_input.h"
 
 namespace zolt::web {
@@ -25,16 +26,16 @@ class web_device : public device {
   // import's own id. select: the pattern came from a link, and the next pick starts on it.
   using import_handler =
       std::function<std::string(const std::string& path, const std::string& original, bool select)>;
-  // tall: the page shows 43 lines; otherwise 25. Imports are done between the program's
-  // waits, when its stack is its own again.
-  web_device(bool tall, import_handler on_import);
+  // For a page that shows screen, the tall one or the short one. Imports are done between
+  // the program's waits, when its stack is its own again.
+  web_device(const pc::text_screen& screen, import_handler on_import);
 
   nanos now() override;
   void wait_input(nanos deadline, input_sink& in) override;
   void show(const screen& model, const std::optional<pointer_overlay>& pointer,
             input_sink& in) override;
   void bell() override;
-  bool has_tall_display() override { return tall_; }
+  bool has_tall_display() override { return screen_ == pc::TALL_SCREEN; }
   bool has_mouse() override { return true; }
   // Every wake of the page is a browser task, and input wakes a wait at once.
   nanos idle_poll_wait() override { return IDLE_POLL_WAIT_IN_PAGE; }
@@ -50,7 +51,7 @@ class web_device : public device {
   // when input was handed to in.
   bool sleep_until(nanos deadline, input_sink& in);
 
-  bool tall_;
+  pc::text_screen screen_;
   import_handler on_import_;
   double start_ms_;
   nanos last_yield_{0};

@@ -494,6 +494,25 @@ cell_set operator+(cell_set a, const cell_set& b) {
   a.insert(b.begin(), b.end());
   return a;
 }
+// Upright blinkers in column c, every four rows from row r to row last: a tall, narrow box.
+cell_set blinker_stack(int r, int last, int c) {
+  cell_set s;
+  for (; r <= last; r += 4)
+    s = s + upright_blinker(r, c);
+  return s;
+}
+// Lightweight spaceships, heading left (or right), stacked every seven rows from row r to
+// row last with their left ends in column c.
+cell_set ship_stack(int r, int last, int c, bool right) {
+  cell_set s;
+  for (; r <= last; r += 7)
+    s = s +
+        (right
+             ? shape(r, c, {{0, 0}, {0, 3}, {1, 4}, {2, 0}, {2, 4}, {3, 1}, {3, 2}, {3, 3}, {3, 4}})
+             : shape(r, c,
+                     {{0, 1}, {0, 4}, {1, 0}, {2, 0}, {2, 4}, {3, 0}, {3, 1}, {3, 2}, {3, 3}}));
+  return s;
+}
 
 // Cases built to catch a generation that skips rows or columns it should have computed or
 // drawn: changes on the first and last rows of a kernel's blocks and runs of rows with gaps
@@ -581,6 +600,32 @@ TEST_P(kernel_fixture, skipping_quiet_rows_changes_no_output) {
        upright_blinker(20, 80) + upright_blinker(43, 30) + shape(44, 50, {{0, 0}, {0, 1}, {0, 2}}),
        {},
        6},
+      // Tall, narrow colonies, computed a few columns at a time: against the first and the
+      // last column, across the word boundary, from the first row to the last, as wide as
+      // such a window goes and one column wider, and moving.
+      {"a stack of blinkers in the hidden margin's column", 1, blinker_stack(1, 43, 1), {}, 4},
+      {"a stack of blinkers against the dead border", 1, blinker_stack(3, 40, 80), {}, 4},
+      {"a stack of blinkers on the short screen's last rows",
+       0,
+       blinker_stack(1, 21, 30) + shape(26, 29, {{0, 0}, {0, 1}, {0, 2}}),
+       {},
+       4},
+      {"stacks of blinkers nine columns apart across the word boundary",
+       1,
+       blinker_stack(1, 43, 58) + blinker_stack(3, 43, 67),
+       {},
+       4},
+      {"stacks of blinkers ten columns apart",
+       1,
+       blinker_stack(1, 43, 20) + blinker_stack(3, 43, 30),
+       {},
+       4},
+      {"ships into the hidden margin", 1, ship_stack(2, 40, 10, false) + block(20, 50), {}, 40},
+      {"ships across the word boundary into the dead border",
+       1,
+       ship_stack(0, 41, 50, true),
+       {},
+       60},
       {"the outermost block toggled away after a quiet thousand",
        1,
        block(10, 10) + block(30, 70) + block(40, 30),

@@ -1,5 +1,5 @@
-// zolt-convert's command on the real file system, in a child process: what a signal while the
-// OUTPUT is synced leaves behind.
+// zolt-convert's command on the real file system: what a signal while the OUTPUT is synced
+// leaves behind (in a child process), and what reading a large INPUT holds.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "convert/command.h"
+#include "convert/conversion.h"
 #include "patterns/file_system.h"
 #include "tests/support/zolt_on_a_terminal.h"
 
@@ -61,6 +62,25 @@ TEST(command_on_disk, a_signal_while_the_output_syncs_leaves_no_temporary) {
       names.insert(e.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"g.rle", "OLD.ZOL"}));
     EXPECT_EQ(slurp(dir / "OLD.ZOL"), "old");
+  }
+}
+
+// An INPUT file is held in one allocation of about its size: grown a block at a time, the
+// bytes were briefly held twice over and more (the web page's heap never gives that back).
+TEST(command_on_disk, a_file_read_whole_is_held_in_about_its_size) {
+  const testing::scratch_directory scratch;
+  std::error_code error;
+  const std::unique_ptr<posix_file_system> files =
+      posix_file_system::open_folder(scratch.path(), error);
+  ASSERT_TRUE(files) << error.message();
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1} << 20, INPUT_LIMIT}) {
+    SCOPED_TRACE(size);
+    std::ofstream(scratch.path() / "big.cells") << std::string(size, '\n');
+    std::string bytes;
+    const auto exists = [&](const std::string& n) { return files->exists(n); };
+    ASSERT_EQ(read_input_file(*files, "big.cells", exists, bytes), std::nullopt);
+    EXPECT_EQ(bytes.size(), size);
+    EXPECT_LE(bytes.capacity(), size + (std::size_t{1} << 17));
   }
 }
 

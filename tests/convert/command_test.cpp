@@ -207,7 +207,7 @@ TEST_F(command_fixture, pattern_files_come_back_the_same_through_rle_and_plainte
     const std::string text = convert("IN.ZOL", original, {}, "P.cells");
     const std::string back =
         convert("P.cells", text,
-                {"--lines", std::to_string(where.lines), "--at",
+                {"--lines", std::to_string(where.screen.lines), "--at",
                  std::to_string(where.top_left.row) + "," + std::to_string(where.top_left.column)});
     EXPECT_EQ(back, original) << text;
   }

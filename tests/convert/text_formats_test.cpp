@@ -3,6 +3,7 @@
 // with the messages the command shows for them.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "convert/life_pattern.h"
@@ -100,6 +101,31 @@ TEST(text_formats, the_writers_give_the_formats_exactly) {
   // The size a plaintext file is checked against is the size written, its name line too.
   for (const life_pattern& q : {p, glider, life_pattern{}})
     EXPECT_EQ(cells_size(q), write_cells(q).size());
+}
+
+TEST(text_formats, an_rle_records_the_screen_a_place_is_on_and_takes_only_the_two_screens) {
+  const std::string glider = "x = 3, y = 3\nbo$2bo$3o!\n";
+  struct row {
+    const char* comment;
+    std::optional<screen_place> place;
+  } rows[] = {
+      {"#C ZOLT: 25-line screen, top-left cell at row 3, column 7",
+       screen_place{pc::SHORT_SCREEN, 3, 7}},
+      {"#C ZOLT: 43-line screen, top-left cell at row -2, column -1",
+       screen_place{pc::TALL_SCREEN, -2, -1}},
+      {"#C ZOLT: 30-line screen, top-left cell at row 3, column 7", std::nullopt},
+      {"#C ZOLT: 26-line screen, top-left cell at row 3, column 7", std::nullopt},
+      {"#C ZOLT: 25-line screen, top-left cell at row 3, column 7 or so", std::nullopt},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.comment);
+    const life_pattern read = read_rle(std::string(r.comment) + "\n" + glider);
+    EXPECT_EQ(read.place, r.place);
+    // What write_rle records, read_rle takes back.
+    if (r.place) {
+      EXPECT_EQ(read_rle(write_rle(read)).place, r.place);
+    }
+  }
 }
 
 }  // namespace

@@ -54,11 +54,12 @@ struct terminal_rig {
     dev = terminal_device::open(o, error);
     if (!dev) ADD_FAILURE() << error;
   }
-  // Shows model and waits until the terminal has drawn the given cell.
+  // Shows model and waits until the terminal has taken in everything the device wrote (a
+  // mark written after it has come back), however slowly a loaded machine runs the reader.
   void show(const screen& model, const std::optional<pointer_overlay>& pointer = std::nullopt) {
     collecting_sink unread;
     dev->show(model, pointer, unread);
-    term.settle(50ms);
+    EXPECT_TRUE(term.drain(WAIT));
   }
   std::vector<input_event> read(std::string_view bytes,
                                 nanos wait = std::chrono::milliseconds(200)) {
@@ -243,12 +244,12 @@ TEST(terminal_device, draws_the_text_pointer_over_the_cell) {
 TEST(terminal_device, turns_mouse_reporting_on_and_gives_the_terminal_back) {
   {
     terminal_rig rig("xterm-256color", "C.UTF-8");
-    rig.term.settle(50ms);
+    EXPECT_TRUE(rig.term.drain(WAIT));
     EXPECT_TRUE(rig.dev->has_mouse());
     EXPECT_EQ(rig.term.mouse_mode(), 3);  // motion reports with no button held too
     EXPECT_TRUE(rig.term.alt_screen());
     rig.dev.reset();
-    rig.term.settle(50ms);
+    EXPECT_TRUE(rig.term.drain(WAIT));
     EXPECT_EQ(rig.term.mouse_mode(), 0);
     EXPECT_FALSE(rig.term.alt_screen());
     EXPECT_TRUE(rig.term.cursor_visible());
@@ -376,7 +377,7 @@ TEST(terminal_device, a_small_terminal_shows_a_notice_until_it_is_large_enough) 
   collecting_sink unread;
   rig.dev->show(s, std::nullopt, unread);
   grower.join();
-  rig.term.settle(50ms);
+  EXPECT_TRUE(rig.term.drain(WAIT));
   EXPECT_EQ(rig.term.row_text(3).substr(0, 10), "model text");
   EXPECT_EQ(rig.term.screen_text().find("80 x 25"), std::string::npos);
 }

@@ -57,7 +57,7 @@ TEST_F(import_fixture, converts_the_file_into_a_pattern_file_for_the_screen) {
   for (const int lines : {25, 43}) {
     SCOPED_TRACE(lines);
     fs.files.erase("GLIDER.ZOL");
-    const import_result r = import_pattern(PATH, "glider.rle", lines, fs);
+    const import_result r = import_pattern(PATH, "glider.rle", pc::screen_of_lines(lines), fs);
     EXPECT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.saved_as, "GLIDER.ZOL");
     EXPECT_EQ(r.message, "");
@@ -72,7 +72,7 @@ TEST_F(import_fixture, converts_the_file_into_a_pattern_file_for_the_screen) {
 
 TEST_F(import_fixture, a_damaged_file_is_refused_with_the_converters_message) {
   fs.files[PATH] = "x = 3, y = 1\n3q!\n";
-  const import_result r = import_pattern(PATH, "bad.rle", 43, fs);
+  const import_result r = import_pattern(PATH, "bad.rle", pc::TALL_SCREEN, fs);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.saved_as, "");
   // The user's own file is named, not the page's temporary copy of it.
@@ -85,19 +85,19 @@ TEST_F(import_fixture, a_damaged_file_is_refused_with_the_converters_message) {
 // As the command line titles frog.cells "frog": by the user's file, not the temporary copy.
 TEST_F(import_fixture, a_pattern_without_a_name_is_titled_by_the_users_file) {
   fs.files[PATH] = "x = 3, y = 1\n3o!\n";
-  import_result r = import_pattern(PATH, "spinner.rle", 25, fs);
+  import_result r = import_pattern(PATH, "spinner.rle", pc::SHORT_SCREEN, fs);
   ASSERT_TRUE(r.ok) << r.message;
   const std::string header = fs.files["SPINNER.ZOL"].substr(0, 80);
   EXPECT_NE(header.find(" spinner"), std::string::npos) << header;
   // A warning names the user's file as well.
   fs.files[PATH] = "x = 0, y = 0\n!\n";
-  r = import_pattern(PATH, "empty.rle", 25, fs);
+  r = import_pattern(PATH, "empty.rle", pc::SHORT_SCREEN, fs);
   EXPECT_EQ(r.message.substr(0, 24), "zolt-convert: empty.rle:") << r.message;
 }
 
 TEST_F(import_fixture, an_existing_pattern_file_is_kept_and_the_import_takes_a_numbered_name) {
   fs.files["GLIDER.ZOL"] = "the user's own";
-  import_result r = import_pattern(PATH, "glider.rle", 43, fs);
+  import_result r = import_pattern(PATH, "glider.rle", pc::TALL_SCREEN, fs);
   EXPECT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.saved_as, "GLIDER2.ZOL");
   EXPECT_EQ(fs.files["GLIDER.ZOL"], "the user's own");
@@ -106,7 +106,7 @@ TEST_F(import_fixture, an_existing_pattern_file_is_kept_and_the_import_takes_a_n
   fs.files["LONGNAME.ZOL"] = "mine";
   for (int n = 2; n <= 9; ++n)
     fs.files["LONGNAM" + std::to_string(n) + ".ZOL"] = "mine";
-  r = import_pattern(PATH, "longname.rle", 43, fs);
+  r = import_pattern(PATH, "longname.rle", pc::TALL_SCREEN, fs);
   EXPECT_EQ(r.saved_as, "LONGNA10.ZOL");
   // With every number taken, nothing is written and the page is told why.
   for (int n = 2; n < 1000; ++n) {
@@ -115,7 +115,7 @@ TEST_F(import_fixture, an_existing_pattern_file_is_kept_and_the_import_takes_a_n
   }
   fs.files["BLOCK.ZOL"] = "mine";
   const std::size_t before = fs.files.size();
-  r = import_pattern(PATH, "block.rle", 43, fs);
+  r = import_pattern(PATH, "block.rle", pc::TALL_SCREEN, fs);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.message, "Every name for BLOCK.ZOL is taken.\n");
   EXPECT_EQ(fs.files.size(), before);
@@ -123,7 +123,7 @@ TEST_F(import_fixture, an_existing_pattern_file_is_kept_and_the_import_takes_a_n
 
 TEST_F(import_fixture, a_full_disk_leaves_no_file_behind) {
   fs.fail.disk_space = 10;
-  const import_result r = import_pattern(PATH, "glider.rle", 43, fs);
+  const import_result r = import_pattern(PATH, "glider.rle", pc::TALL_SCREEN, fs);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.saved_as, "");
   EXPECT_NE(r.message.find("GLIDER.ZOL"), std::string::npos) << r.message;
@@ -230,7 +230,7 @@ TEST(persisting_file_system, an_import_takes_a_name_free_in_every_tab_and_remove
   b.memory.files[PATH] = GLIDER;
   EXPECT_TRUE(a.save("GLIDER.ZOL", "a's glider"));
   EXPECT_TRUE(a.save("MINE.ZOL", "a's"));
-  const import_result r = import_pattern(PATH, "glider.rle", 43, b.files);
+  const import_result r = import_pattern(PATH, "glider.rle", pc::TALL_SCREEN, b.files);
   EXPECT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.saved_as, "GLIDER2.ZOL");
   EXPECT_EQ(shared.files["GLIDER.ZOL"], "a's glider");

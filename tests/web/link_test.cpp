@@ -36,7 +36,8 @@ TEST(link_rle, imported_back_gives_the_same_pattern_file) {
       EXPECT_TRUE(link.rle.starts_with("#N ")) << link.rle;
       // The page writes the link's RLE to a file of its own and imports it.
       fs.files["/tmp/link1.rle"] = link.rle;
-      const import_result back = import_pattern("/tmp/link1.rle", "shared.rle", lines, fs);
+      const import_result back =
+          import_pattern("/tmp/link1.rle", "shared.rle", pc::screen_of_lines(lines), fs);
       ASSERT_TRUE(back.ok) << back.message;
       EXPECT_EQ(fs.files[back.saved_as], saved);
     }
