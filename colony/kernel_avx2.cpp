@@ -78,33 +78,43 @@ struct byte_counts {
 }
 
 // What a line's draw needs, made once for a second pass: the two looks in every cell, and
-// the bit of each cell's place in a group of sixteen.
+// for each cell of a group of sixteen the factor that lifts its bit of a byte (bit k of
+// byte k / 8 for cell k) to bit 7, the top of a byte.
 struct line_looks {
-  __m256i dead, alive, place;
+  __m256i dead, alive, lift, place;  // place: bit k of cell k, for the window's draw
 };
 [[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline line_looks line_looks_of(
     const colony_looks& looks) {
   return {_mm256_set1_epi16(static_cast<short>(looks.shown[0])),
           _mm256_set1_epi16(static_cast<short>(looks.shown[1])),
+          _mm256_setr_epi16(128, 64, 32, 16, 8, 4, 2, 1, 128, 64, 32, 16, 8, 4, 2, 1),
           _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 1 << 8, 1 << 9, 1 << 10, 1 << 11, 1 << 12,
                             1 << 13, 1 << 14, static_cast<short>(1 << 15))};
 }
 
+// Whether the looks share their second byte, as a screen's character and attribute share the
+// attribute: the draw below takes only the first byte of a look from a cell's alive bit.
+// (x86 keeps a cell's second byte in the high half of its 16-bit word.)
+constexpr bool share_second_byte(const colony_looks& looks) {
+  return (looks.shown[0] ^ looks.shown[1]) < 0x100;
+}
+
 // Draws the sixteen cells of group G from pair, a line's changed bits (bytes 0 to 7) and
-// alive bits (bytes 8 to 15) in both halves: each cell's bit spread to the whole cell by
-// comparing it with the bit of its place, the changed cells given their look, the others
-// left as they are.
+// alive bits (bytes 8 to 15) in both halves. Cell k's first byte is given the byte of its
+// alive bit and its second the byte of its changed bit (bytes k / 8 of each), and one
+// multiply lifts both bits to the top of their bytes, where a blend reads them: the first
+// chooses the look's first byte (the looks share the second), the second, spread to the
+// whole cell, whether the cell takes its look or is left as it is.
 template <int G>
 [[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline void draw_group(std::uint16_t* cells,
                                                                              __m256i pair,
                                                                              const line_looks& l) {
-  const __m256i pick_changed = _mm256_set1_epi16(static_cast<short>(0x0100 + 0x0202 * G));
-  const __m256i pick_alive = _mm256_set1_epi16(static_cast<short>(0x0908 + 0x0202 * G));
-  const __m256i changed = _mm256_cmpeq_epi16(
-      _mm256_and_si256(_mm256_shuffle_epi8(pair, pick_changed), l.place), l.place);
-  const __m256i alive =
-      _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_shuffle_epi8(pair, pick_alive), l.place), l.place);
-  const __m256i look = _mm256_blendv_epi8(l.dead, l.alive, alive);
+  constexpr char A = 8 + 2 * G, C = 2 * G, A1 = A + 1, C1 = C + 1;
+  const __m256i pick = _mm256_setr_epi8(A, C, A, C, A, C, A, C, A, C, A, C, A, C, A, C, A1, C1, A1,
+                                        C1, A1, C1, A1, C1, A1, C1, A1, C1, A1, C1, A1, C1);
+  const __m256i bits = _mm256_mullo_epi16(_mm256_shuffle_epi8(pair, pick), l.lift);
+  const __m256i look = _mm256_blendv_epi8(l.dead, l.alive, bits);
+  const __m256i changed = _mm256_srai_epi16(bits, 15);
   __m256i* const at = reinterpret_cast<__m256i*>(cells + 16 * G);
   _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), look, changed));
 }
@@ -257,6 +267,12 @@ template <unsigned PARTS>
   sum.changed_lo = static_cast<word>(_mm_cvtsi128_si64(any));
   sum.changed_hi = static_cast<word>(_mm_extract_epi64(any, 1));
   return sum;
+}
+
+// Looks that differ in both bytes (no screen's do) are drawn by the portable kernel's way.
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::noinline, gnu::cold]] change_summary apply_any_looks(
+    rows& p, word runs, near_columns near, const colony_looks& looks) {
+  return apply_near<draw_by_tables>(p, runs, near, looks);
 }
 
 // Sixteen rows of a window of 16 columns, a row a 16-bit lane.
@@ -477,8 +493,11 @@ template <unsigned PARTS>
 
 [[gnu::target(ZOLT_AVX2_TARGET)]] change_summary apply_avx2(rows& p, word runs, near_columns near,
                                                             const colony_looks& looks) {
+  // The window draws any looks.
   if (const auto s = static_cast<int>(p.next_lo[WINDOW_CHOICE]); s >= 0)
     return window_blocks(p, runs, s, near, looks);
+  if (!share_second_byte(looks)) [[unlikely]]
+    return apply_any_looks(p, runs, near, looks);
   const unsigned groups = groups_of(near);
   switch (parts_of(near)) {
     case LO_PART:

@@ -197,43 +197,51 @@ TEST_P(kernel_fixture, only_changed_cells_are_redrawn) {
 // A colony drawing into plain memory with looks of the owner's choosing, no console at all:
 // every visible live cell shows the live look and every other cell the dead look or what was
 // there, nothing past the writer's lines is written, and the owner hears of the cursor after
-// each toggle (just past the cell) and each generation (line 1, column 1).
+// each toggle (just past the cell) and each generation (line 1, column 1). The looks differ
+// in both bytes, or share one of them (as a screen's character and attribute share the
+// attribute), which a kernel may draw by a quicker way.
 TEST_P(kernel_fixture, draws_through_a_writer_over_plain_cells) {
-  constexpr std::uint16_t ALIVE = 0x4141, DEAD = 0x2E2E, UNTOUCHED = 0xEEEE;
-  constexpr int CELLS = cell_writer::LINES * cell_writer::LINE_CELLS;
-  std::vector<std::uint16_t> cells(CELLS + cell_writer::LINE_CELLS, UNTOUCHED);
-  std::vector<std::pair<int, int>> cursor;
-  cell_writer w{.cells = cells.data(), .alive = ALIVE, .dead = DEAD};
-  w.owner = &cursor;
-  w.cursor_at = [](void* owner, int line, int column) {
-    static_cast<std::vector<std::pair<int, int>>*>(owner)->emplace_back(line, column);
+  struct looks {
+    std::uint16_t alive, dead;
   };
-  colony plain(w, TALL_ROW_LIMIT, *colony::find_kernel(GetParam()));
-  // A soup over the whole tall world, both words of each row; and a cell on screen line 0.
-  std::mt19937 rng(7);
-  for (std::int16_t r = 0; r <= TALL_ROW_LIMIT; ++r)
-    for (std::int16_t c = 0; c <= LAST_GRID_COLUMN; ++c)
-      if (rng() % 5 < 2) plain.toggle_cell(r, c);
-  plain.toggle_cell(GRID_ROW_OFFSET, 40);
-  EXPECT_EQ(cells[40 - GRID_COL_OFFSET],
-            plain.at(GRID_ROW_OFFSET, 40).state == CELL_ALIVE ? ALIVE : DEAD);
-  ASSERT_FALSE(cursor.empty());
-  EXPECT_EQ(cursor.back(), std::make_pair(0, 40 - GRID_COL_OFFSET + 1));
-  const auto toggles = cursor.size();
-  for (int g = 0; g < 30; ++g)
-    plain.step();
-  ASSERT_EQ(cursor.size(), toggles + 30);
-  EXPECT_EQ(cursor.back(), std::make_pair(1, 1));
-  for (int line = FIRST_COLONY_LINE; line < cell_writer::LINES; ++line)
-    for (int c = 0; c < cell_writer::LINE_CELLS; ++c) {
-      const std::uint16_t got = cells[line * cell_writer::LINE_CELLS + c];
-      if (plain.at(grid_row(line), grid_col(c)).state == CELL_ALIVE)
-        ASSERT_EQ(got, ALIVE) << "line " << line << " col " << c;
-      else
-        ASSERT_TRUE(got == DEAD || got == UNTOUCHED) << "line " << line << " col " << c;
-    }
-  for (int i = CELLS; i < static_cast<int>(cells.size()); ++i)
-    ASSERT_EQ(cells[i], UNTOUCHED) << "past the last line, cell " << i - CELLS;
+  for (const looks& l : {looks{0x4141, 0x2E2E}, looks{0x172A, 0x1720}, looks{0x172A, 0x712A}}) {
+    SCOPED_TRACE(::testing::Message() << std::hex << "alive " << l.alive << " dead " << l.dead);
+    const std::uint16_t ALIVE = l.alive, DEAD = l.dead, UNTOUCHED = 0xEEEE;
+    constexpr int CELLS = cell_writer::LINES * cell_writer::LINE_CELLS;
+    std::vector<std::uint16_t> cells(CELLS + cell_writer::LINE_CELLS, UNTOUCHED);
+    std::vector<std::pair<int, int>> cursor;
+    cell_writer w{.cells = cells.data(), .alive = ALIVE, .dead = DEAD};
+    w.owner = &cursor;
+    w.cursor_at = [](void* owner, int line, int column) {
+      static_cast<std::vector<std::pair<int, int>>*>(owner)->emplace_back(line, column);
+    };
+    colony plain(w, TALL_ROW_LIMIT, *colony::find_kernel(GetParam()));
+    // A soup over the whole tall world, both words of each row; and a cell on screen line 0.
+    std::mt19937 rng(7);
+    for (std::int16_t r = 0; r <= TALL_ROW_LIMIT; ++r)
+      for (std::int16_t c = 0; c <= LAST_GRID_COLUMN; ++c)
+        if (rng() % 5 < 2) plain.toggle_cell(r, c);
+    plain.toggle_cell(GRID_ROW_OFFSET, 40);
+    EXPECT_EQ(cells[40 - GRID_COL_OFFSET],
+              plain.at(GRID_ROW_OFFSET, 40).state == CELL_ALIVE ? ALIVE : DEAD);
+    ASSERT_FALSE(cursor.empty());
+    EXPECT_EQ(cursor.back(), std::make_pair(0, 40 - GRID_COL_OFFSET + 1));
+    const auto toggles = cursor.size();
+    for (int g = 0; g < 30; ++g)
+      plain.step();
+    ASSERT_EQ(cursor.size(), toggles + 30);
+    EXPECT_EQ(cursor.back(), std::make_pair(1, 1));
+    for (int line = FIRST_COLONY_LINE; line < cell_writer::LINES; ++line)
+      for (int c = 0; c < cell_writer::LINE_CELLS; ++c) {
+        const std::uint16_t got = cells[line * cell_writer::LINE_CELLS + c];
+        if (plain.at(grid_row(line), grid_col(c)).state == CELL_ALIVE)
+          ASSERT_EQ(got, ALIVE) << "line " << line << " col " << c;
+        else
+          ASSERT_TRUE(got == DEAD || got == UNTOUCHED) << "line " << line << " col " << c;
+      }
+    for (int i = CELLS; i < static_cast<int>(cells.size()); ++i)
+      ASSERT_EQ(cells[i], UNTOUCHED) << "past the last line, cell " << i - CELLS;
+  }
 }
 
 TEST_F(colony_fixture, toggle_cell_draws_by_region_and_refuses_what_lies_outside) {
