@@ -231,16 +231,29 @@ TEST_P(kernel_fixture, draws_through_a_writer_over_plain_cells) {
       plain.step();
     ASSERT_EQ(cursor.size(), toggles + 30);
     EXPECT_EQ(cursor.back(), std::make_pair(1, 1));
-    for (int line = FIRST_COLONY_LINE; line < cell_writer::LINES; ++line)
-      for (int c = 0; c < cell_writer::LINE_CELLS; ++c) {
-        const std::uint16_t got = cells[line * cell_writer::LINE_CELLS + c];
-        if (plain.at(grid_row(line), grid_col(c)).state == CELL_ALIVE)
-          ASSERT_EQ(got, ALIVE) << "line " << line << " col " << c;
-        else
-          ASSERT_TRUE(got == DEAD || got == UNTOUCHED) << "line " << line << " col " << c;
-      }
-    for (int i = CELLS; i < static_cast<int>(cells.size()); ++i)
-      ASSERT_EQ(cells[i], UNTOUCHED) << "past the last line, cell " << i - CELLS;
+    const auto drawn_as_it_is = [&](const colony& shown) {
+      for (int line = FIRST_COLONY_LINE; line < cell_writer::LINES; ++line)
+        for (int c = 0; c < cell_writer::LINE_CELLS; ++c) {
+          const std::uint16_t got = cells[line * cell_writer::LINE_CELLS + c];
+          if (shown.at(grid_row(line), grid_col(c)).state == CELL_ALIVE)
+            ASSERT_EQ(got, ALIVE) << "line " << line << " col " << c;
+          else
+            ASSERT_TRUE(got == DEAD || got == UNTOUCHED) << "line " << line << " col " << c;
+        }
+      for (int i = CELLS; i < static_cast<int>(cells.size()); ++i)
+        ASSERT_EQ(cells[i], UNTOUCHED) << "past the last line, cell " << i - CELLS;
+    };
+    drawn_as_it_is(plain);
+    // A tall, narrow colony (a column of blinkers), which a kernel may make in a window of
+    // its own columns, drawn with the same looks.
+    std::fill(cells.begin(), cells.end(), UNTOUCHED);
+    colony narrow(w, TALL_ROW_LIMIT, *colony::find_kernel(GetParam()));
+    for (std::int16_t r = 2; r + 1 <= TALL_ROW_LIMIT; r += 4)
+      for (std::int16_t c = 20; c < 23; ++c)
+        narrow.toggle_cell(r, c);
+    for (int g = 0; g < 3; ++g)
+      narrow.step();
+    drawn_as_it_is(narrow);
   }
 }
 
