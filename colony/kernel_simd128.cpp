@@ -19,9 +19,6 @@ void next_simd128(rows& p, word runs, near_columns near) {
   next_near<word2, SIMD128_LANES>(p, runs, near);
 }
 
-// Up to this many changes in a row, drawing them one by one is still the quicker way.
-constexpr int SOME_CHANGES = 8;
-
 // Draws a row's changed cells sixteen at a time, as two vectors of eight (the low word four
 // groups, the high word, which holds the last 16 columns, one): each cell's look and whether
 // it changed are spread from the group's 16 bits, set in every lane once, to whole cells by
@@ -52,14 +49,10 @@ struct draw_by_cells16 {
       half(line + 16 * g + 8, second, c16, n16, dead, flip);
     }
   }
-  // Only the high word's group is left out when the high word cannot change. A row of a few
-  // changes more than draw_each's share is still drawn one by one: in WebAssembly, where a
-  // population count is one instruction, that is the quicker way up to SOME_CHANGES.
+  // Only the high word's group is left out when the high word cannot change.
   template <unsigned PARTS>
   [[gnu::always_inline]] static void row(std::uint16_t* line, word lo, word hi, word now_lo,
                                          word now_hi, const draw_looks& looks) {
-    if (std::popcount(lo) + std::popcount(hi) <= SOME_CHANGES)
-      return draw_each(line, lo, hi, now_lo, now_hi, looks);
     groups(line, lo, now_lo, 4, looks);
     if constexpr ((PARTS & HI_PART) != 0) groups(line + 64, hi, now_hi, 1, looks);
   }
