@@ -37,8 +37,9 @@ std::int16_t faster(std::int16_t pause) {
 // batch is sized from the time the last one took, to come out near RUN_POLL_INTERVAL.
 class look_pacer {
  public:
-  // True when the generation about to be computed ends with a look.
-  bool looks_next(std::int16_t pause) const { return pause != 0 || since_ + 1 >= batch_; }
+  // At pause 0, the generations to come before the one that ends with a look (at any other
+  // pause, every generation ends with one).
+  std::uint32_t quiet_ahead() const { return since_ + 1 >= batch_ ? 0 : batch_ - since_ - 1; }
   void skipped() { ++since_; }
   // After a look: sizes the next batch from the time since the last look at pause 0.
   void looked(console& con, std::int16_t pause) {
@@ -68,6 +69,29 @@ class look_pacer {
   nanos last_{0};
 };
 
+namespace {
+
+bool colony_stopped(const colony& col) {
+  return col.live_count() == 0 || (col.births() == 0 && col.deaths() == 0);
+}
+
+}  // namespace
+
+// At pause 0, the generations of a batch before the one that looks, as the run loop makes
+// them (a generation with no look draws no counter, and its pause of 0 waits for nothing):
+// true, with run.stop, when one of them ended the colony. A function of its own, which
+// cannot wait, so that the web page's build leaves it out of what lets a wait give the
+// browser its turn (web/CMakeLists.txt): that cost every generation some of its time.
+[[gnu::noinline]] bool run_quietly(colony& col, look_pacer& pacer, run_state& run) {
+  for (std::uint32_t n = pacer.quiet_ahead(); n > 0; --n) {
+    if (run.generation < std::numeric_limits<std::uint32_t>::max()) ++run.generation;
+    col.step();
+    if (colony_stopped(col)) return run.stop = true;
+    pacer.skipped();
+  }
+  return false;
+}
+
 run_state run_colony(console& con, colony& col) {
   run_state run;
   look_pacer pacer;
@@ -78,18 +102,16 @@ run_state run_colony(console& con, colony& col) {
     con.mouse_call(MOUSE_GET_PRESSES, MOUSE_RIGHT_NUMBER);
   }
   do {
-    if (run.generation < std::numeric_limits<std::uint32_t>::max()) ++run.generation;
-    const bool counter_drawn = pacer.looks_next(run.pause_ticks);
-    if (counter_drawn) show_generation(con, run.generation);
-    col.step();
-    con.wait_ticks(run.pause_ticks);
-
-    run.stop = col.live_count() == 0 || (col.births() == 0 && col.deaths() == 0);
-    if (!counter_drawn && !run.stop) {
-      pacer.skipped();
-      continue;
-    }
-    if (!counter_drawn) {
+    // At pause 0 the generations of a batch before its last; then the one that ends with a
+    // look, unless one of those ended the colony.
+    const bool counter_drawn = run.pause_ticks != 0 || !run_quietly(col, pacer, run);
+    if (counter_drawn) {
+      if (run.generation < std::numeric_limits<std::uint32_t>::max()) ++run.generation;
+      show_generation(con, run.generation);
+      col.step();
+      con.wait_ticks(run.pause_ticks);
+      run.stop = colony_stopped(col);
+    } else {
       // The last generation of a batch that the colony ended: its counter as it would have
       // stood, the cursor back where the generation left it.
       show_generation(con, run.generation);

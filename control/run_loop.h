@@ -26,6 +26,11 @@ inline constexpr std::int16_t PAUSE_MAX = 255;
 // shorten it. The last generation stays on screen. Returns how the run ended.
 run_state run_colony(console& con, colony& col);
 
+// The run loop's generations between two looks at pause 0 (run_loop.cpp): a function the
+// web page's build names, to leave it out of what lets a wait give the browser its turn.
+class look_pacer;
+bool run_quietly(colony& col, look_pacer& pacer, run_state& run);
+
 // Writes prompt and " Y/N " at the cursor, drops one key typed ahead, and reads echoed keys
 // until one is y, Y, n or N. True for yes.
 bool ask_yes_no(console& con, std::string_view prompt);

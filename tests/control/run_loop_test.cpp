@@ -268,6 +268,41 @@ TEST(run_loop, at_pause_0_the_clock_and_counter_wait_for_a_look_and_every_frame_
   }
 }
 
+TEST(run_loop, at_pause_0_a_colony_that_dies_within_a_batch_stops_at_that_generation) {
+  moving_clock_device dev;
+  console con{dev};
+  colony col{screen_writer(con)};
+  prepare_cycle(con, col, 1);
+  con.clear_screen(0x11);
+  // A diehard, which dies out well over a hundred generations on, when the batches between
+  // looks have grown long.
+  const std::pair<int, int> diehard[] = {{20, 46}, {21, 40}, {21, 41}, {22, 41},
+                                         {22, 45}, {22, 46}, {22, 47}};
+  for (auto [r, c] : diehard)
+    col.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
+  rig ref;
+  for (auto [r, c] : diehard)
+    ref.col.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
+  unsigned dies_at = 0;
+  do {
+    ref.col.step();
+    ++dies_at;
+  } while (ref.col.live_count() != 0);
+  // The first generation pauses 10 ticks and reads the ',' that brings the pause to 0.
+  dev.counted_from = time_of_tick(10);
+  dev.key(',');
+  const run_state run = run_colony(con, col);
+  EXPECT_TRUE(run.stop);
+  EXPECT_EQ(run.pause_ticks, 0);
+  EXPECT_EQ(run.generation, dies_at);
+  EXPECT_GT(run.generation, 4u * static_cast<unsigned>(dev.readings));
+  char text[16];
+  std::snprintf(text, sizeof text, "Gen. %4u", dies_at);
+  EXPECT_EQ(row_text(con.view(), 0), std::string(70, ' ') + text);
+  EXPECT_EQ(con.view().cursor_row(), FIRST_COLONY_LINE);
+  EXPECT_EQ(con.view().cursor_col(), 1);
+}
+
 TEST(run_loop, the_run_again_prompt_echoes_refused_keys_and_waits) {
   rig t;
   t.con.set_cursor(42, 5);
