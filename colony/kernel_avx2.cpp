@@ -37,17 +37,11 @@ inline int window_start(word runs, near_columns near) {
   return last <= s + 14 ? s : -1;
 }
 
-// The first pass leaves its choice for the second in a word of the next state's padding that
-// no pass reads otherwise: the window's start, or -1 for the blocks of four rows.
-constexpr int WINDOW_CHOICE = ROW_PAD - 1;
-
 // The next state goes through memory: made in the second pass from sums kept in registers,
 // it waited on them, and every workload ran 6 to 11 % slower.
 [[gnu::target(ZOLT_AVX2_TARGET)]] void next_avx2(rows& p, word runs, near_columns near) {
   // A narrow colony's generation is made whole by the second pass (window_generation).
-  const int s = window_start(runs, near);
-  p.next_lo[WINDOW_CHOICE] = static_cast<word>(s);
-  if (s >= 0) return;
+  if (window_start(runs, near) >= 0) return;
   next_near<word4, LANES>(p, runs, near);
 }
 
@@ -493,9 +487,9 @@ template <unsigned PARTS>
 
 [[gnu::target(ZOLT_AVX2_TARGET)]] change_summary apply_avx2(rows& p, word runs, near_columns near,
                                                             const colony_looks& looks) {
-  // The window draws any looks.
-  if (const auto s = static_cast<int>(p.next_lo[WINDOW_CHOICE]); s >= 0)
-    return window_blocks(p, runs, s, near, looks);
+  // The window's choice is made again, as the first pass made it (handing it over through
+  // memory measured slower on every workload); the window draws any looks.
+  if (const int s = window_start(runs, near); s >= 0) return window_blocks(p, runs, s, near, looks);
   if (!share_second_byte(looks)) [[unlikely]]
     return apply_any_looks(p, runs, near, looks);
   const unsigned groups = groups_of(near);
