@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,12 @@ using testing::row_text;
 
 // The program's parts over a scripted device whose clock starts at 0, with the display set
 // up as a main cycle does.
+// Brings the cells (grid row, column) to life.
+void plant(colony& col, std::span<const std::pair<int, int>> cells) {
+  for (auto [r, c] : cells)
+    col.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
+}
+
 struct rig {
   scripted_device dev;
   console con{dev};
@@ -57,8 +64,7 @@ TEST(run_loop, an_empty_grid_dies_out_after_one_generation) {
 
 TEST(run_loop, a_still_life_stops_after_one_generation_without_the_message) {
   rig t;
-  for (auto [r, c] : {std::pair{20, 20}, {20, 21}, {21, 20}, {21, 21}})
-    t.col.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
+  plant(t.col, std::initializer_list<std::pair<int, int>>{{20, 20}, {20, 21}, {21, 20}, {21, 21}});
   EXPECT_EQ(run_colony(t.con, t.col).generation, 1u);
   t.dev.at(seconds(5)).key('y');
   EXPECT_TRUE(end_of_run(t.con, t.col));
@@ -225,8 +231,7 @@ TEST(run_loop, at_pause_0_the_clock_and_counter_wait_for_a_look_and_every_frame_
   con.clear_screen(0x11);
   // An R-pentomino, which keeps changing for a thousand generations.
   const std::pair<int, int> r_pentomino[] = {{20, 41}, {20, 42}, {21, 40}, {21, 41}, {22, 41}};
-  for (auto [r, c] : r_pentomino)
-    col.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
+  plant(col, r_pentomino);
   // The first ',' brings the pause to 0; each later one is echoed and shown at once, so
   // every ',' shows a frame from the middle of the run.
   // The first generation pauses 10 ticks and reads the first ','.
@@ -244,8 +249,7 @@ TEST(run_loop, at_pause_0_the_clock_and_counter_wait_for_a_look_and_every_frame_
   // Each frame is the screen that drawing every generation up to its counter gives, but for
   // the echoed key at line 1, column 1.
   rig ref;
-  for (auto [r, c] : r_pentomino)
-    ref.col.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
+  plant(ref.col, r_pentomino);
   unsigned reached = 0;
   ASSERT_GE(dev.frames.size(), 4u);
   for (const screen& frame : dev.frames) {
@@ -278,11 +282,9 @@ TEST(run_loop, at_pause_0_a_colony_that_dies_within_a_batch_stops_at_that_genera
   // looks have grown long.
   const std::pair<int, int> diehard[] = {{20, 46}, {21, 40}, {21, 41}, {22, 41},
                                          {22, 45}, {22, 46}, {22, 47}};
-  for (auto [r, c] : diehard)
-    col.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
+  plant(col, diehard);
   rig ref;
-  for (auto [r, c] : diehard)
-    ref.col.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
+  plant(ref.col, diehard);
   unsigned dies_at = 0;
   do {
     ref.col.step();
