@@ -17,13 +17,15 @@ namespace {
 using namespace passes;
 
 typedef word word2 __attribute__((vector_size(8 * SIMD128_LANES)));
+typedef std::int64_t signed2 __attribute__((vector_size(8 * SIMD128_LANES)));
 typedef std::uint16_t cells8 __attribute__((vector_size(16)));
 
 // The lanes of v that hold a set bit, as bits 0 and 1: in WebAssembly one compare and one
-// bitmask, where reading each lane out costs a move to a scalar register and a test.
+// bitmask, where reading each lane out costs a move to a scalar register and a test. (The
+// lanes equal to 0, turned over: "not equal" is two vector instructions.)
 [[gnu::always_inline]] inline unsigned nonzero_lanes(const word2& v) {
 #ifdef __wasm_simd128__
-  return static_cast<unsigned>(wasm_i64x2_bitmask(reinterpret_cast<v128_t>(v != word2{})));
+  return 3u ^ static_cast<unsigned>(wasm_i64x2_bitmask(reinterpret_cast<v128_t>(v == word2{})));
 #else
   return (v[0] ? 1u : 0u) | (v[1] ? 2u : 0u);
 #endif
@@ -82,12 +84,12 @@ struct draw_by_cells16 {
 // What the one-pass generation does with a row that changed: counts its births and deaths
 // and draws it, as apply_rows does.
 template <unsigned PARTS>
-[[gnu::always_inline]] inline void changed_row(change_summary& sum, int r, word ch_lo, word ch_hi,
+[[gnu::always_inline]] inline void changed_row(int& born, int& died, int r, word ch_lo, word ch_hi,
                                                word now_lo, word now_hi, const draw_looks& looks) {
   const int changes = std::popcount(ch_lo) + std::popcount(ch_hi);
   const int births = std::popcount(ch_lo & now_lo) + std::popcount(ch_hi & now_hi);
-  sum.births += births;
-  sum.deaths += changes - births;
+  born += births;
+  died += changes - births;
   const int line = screen_line(r);
   if (line < FIRST_COLONY_LINE || line >= cell_writer::LINES) return;
   std::uint16_t* cells = line_cells(looks.cells, line);
@@ -102,14 +104,16 @@ template <unsigned PARTS>
 // Both passes in one, two rows a block: each block's next state is moved into the grid as
 // soon as it is made (the sums of the block after it are already taken from the old rows),
 // and only the rows that changed are counted and drawn one by one. The columns and the
-// changes are gathered in vectors.
+// changes are gathered in vectors, and the counts in values of its own (the summary handed
+// back lies in memory).
 template <unsigned PARTS>
 [[gnu::noinline]] change_summary one_pass(rows& p, word runs, const colony_looks& shown) {
   constexpr int LANES = SIMD128_LANES;
   const draw_looks looks = draw_looks_of(shown);
-  change_summary sum;
+  // The word that cannot change holds the same columns before and after.
   word2 cols_lo{}, cols_hi{}, were_lo{}, were_hi{}, any_lo{}, any_hi{};
-  word live = 0;
+  word live = 0, changed_rows = 0;
+  int born = 0, died = 0;
   for (int first, end; take_run(runs, first, end);) {
     const int from = first + ROW_PAD, to = end + ROW_PAD;
     row_sums<word2> before{}, block{}, after{}, up{}, down{};
@@ -118,8 +122,9 @@ template <unsigned PARTS>
     for (int i = from; i < to; i += LANES) {
       sum_rows<PARTS>(p, i + LANES, after);
       // The second lane of a run's last block may lie past it, and keeps its words.
+      // (A signed compare: WebAssembly has no unsigned one of 64-bit lanes.)
       const word2 in_run =
-          reinterpret_cast<word2>(word2{0, 1} < word2{} + static_cast<word>(to - i));
+          reinterpret_cast<word2>(signed2{0, 1} < signed2{} + static_cast<std::int64_t>(to - i));
       word2 was_lo, was_hi, ch_lo{}, ch_hi{};
       std::memcpy(&was_lo, p.lo.data() + i, sizeof was_lo);
       std::memcpy(&was_hi, p.hi.data() + i, sizeof was_hi);
@@ -150,8 +155,8 @@ template <unsigned PARTS>
       was_lo &= in_run;
       was_hi &= in_run;
       const word2 now_lo = was_lo ^ ch_lo, now_hi = was_hi ^ ch_hi;
-      cols_lo |= now_lo;
-      cols_hi |= now_hi;
+      if constexpr ((PARTS & LO_PART) != 0) cols_lo |= now_lo;
+      if constexpr ((PARTS & HI_PART) != 0) cols_hi |= now_hi;
       were_lo |= was_lo;
       were_hi |= was_hi;
       const word2 alive = now_lo | now_hi, ch = ch_lo | ch_hi;
@@ -159,14 +164,21 @@ template <unsigned PARTS>
       live |= word{nonzero_lanes(alive)} << r;
       const unsigned changed = nonzero_lanes(ch);
       if (!changed) continue;
-      sum.changed_rows |= word{changed} << r;
+      changed_rows |= word{changed} << r;
       any_lo |= ch_lo;
       any_hi |= ch_hi;
-      if (changed & 1) changed_row<PARTS>(sum, r, ch_lo[0], ch_hi[0], now_lo[0], now_hi[0], looks);
+      if (changed & 1)
+        changed_row<PARTS>(born, died, r, ch_lo[0], ch_hi[0], now_lo[0], now_hi[0], looks);
       if (changed & 2)
-        changed_row<PARTS>(sum, r + 1, ch_lo[1], ch_hi[1], now_lo[1], now_hi[1], looks);
+        changed_row<PARTS>(born, died, r + 1, ch_lo[1], ch_hi[1], now_lo[1], now_hi[1], looks);
     }
   }
+  if constexpr ((PARTS & LO_PART) == 0) cols_lo = were_lo;
+  if constexpr ((PARTS & HI_PART) == 0) cols_hi = were_hi;
+  change_summary sum;
+  sum.births = born;
+  sum.deaths = died;
+  sum.changed_rows = changed_rows;
   sum.live_rows = live;
   sum.cols_lo = cols_lo[0] | cols_lo[1];
   sum.cols_hi = cols_hi[0] | cols_hi[1];
