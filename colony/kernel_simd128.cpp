@@ -121,7 +121,9 @@ template <unsigned PARTS>
     sum_rows<PARTS>(p, from, block);
     for (int i = from; i < to; i += LANES) {
       sum_rows<PARTS>(p, i + LANES, after);
-      // The second lane of a run's last block may lie past it, and keeps its words.
+      // The second lane of a run's last block may lie past it, and keeps its words. Its
+      // row is still summarised: unchanged, it holds the same columns before and after, and
+      // a live cell where it is live, which is what the colony keeps of it anyway.
       // (A signed compare: WebAssembly has no unsigned one of 64-bit lanes.)
       const word2 in_run =
           reinterpret_cast<word2>(signed2{0, 1} < signed2{} + static_cast<std::int64_t>(to - i));
@@ -152,8 +154,6 @@ template <unsigned PARTS>
       }
       before = block;
       block = after;
-      was_lo &= in_run;
-      was_hi &= in_run;
       const word2 now_lo = was_lo ^ ch_lo, now_hi = was_hi ^ ch_hi;
       if constexpr ((PARTS & LO_PART) != 0) cols_lo |= now_lo;
       if constexpr ((PARTS & HI_PART) != 0) cols_hi |= now_hi;
