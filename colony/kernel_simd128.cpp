@@ -191,8 +191,11 @@ template <unsigned PARTS>
 
 change_summary apply_simd128(rows& p, word runs, near_columns near, const colony_looks& looks) {
   if (!in_one_pass(runs, near)) return apply_near<draw_by_cells16>(p, runs, near, looks);
-  if (parts_of(near) == LO_PART) return one_pass<LO_PART>(p, runs, looks);
-  return one_pass<HI_PART>(p, runs, looks);
+  // Called through a table, so that it stays a function of its own: inlined into the step,
+  // which holds the two passes too, its loop's vectors were kept in memory.
+  using pass = change_summary (*)(rows&, word, const colony_looks&);
+  static constexpr pass ONE_PASS[] = {one_pass<LO_PART>, one_pass<HI_PART>};
+  return ONE_PASS[parts_of(near) == LO_PART ? 0 : 1](p, runs, looks);
 }
 
 }  // namespace
