@@ -32,8 +32,9 @@ typedef std::uint16_t cells8 __attribute__((vector_size(16)));
 }
 
 // A generation in one word of the rows (a colony in the low word's columns, the usual case)
-// is made whole by the second pass (one_pass); in both, by the two passes, which measured
-// faster there (the one pass keeps more vectors than the browser's registers hold).
+// whose runs span at most ONE_PASS_ROWS rows (an ash of blinkers) is made whole by the
+// second pass (one_pass); a busier one, or one in both words, by the two passes, which
+// measured faster there (the one pass keeps more vectors than the browser's registers hold).
 constexpr int ONE_PASS_ROWS = 16;
 inline bool in_one_pass(word runs, near_columns near) {
   return parts_of(near) != BOTH_PARTS && std::popcount(runs) <= ONE_PASS_ROWS;
