@@ -44,7 +44,8 @@ struct cell_bounds {
 // neighbourhood a generation ago), so it is neither computed nor drawn, and a settled colony
 // costs only its blinkers. Nearby runs of such rows are computed as one, so that each
 // run's fixed cost is paid once; and where the widest kernel takes all of them in one block
-// of its rows (a glider), its second pass makes the block's next state itself. Likewise a
+// of its rows (a glider), its second pass makes the block's next state itself (as the
+// 128-bit kernel's does for a few rows in one word, the ash of a soup). Likewise a
 // word is computed, and a piece of a line drawn, only where a column within one of it
 // changed: a colony in columns 0 to 62 computes only the low words. The rows holding a live
 // cell and the outermost columns are kept from generation to generation, so the bounds need
