@@ -37,11 +37,21 @@ inline int window_start(word runs, near_columns near) {
   return last <= s + 14 ? s : -1;
 }
 
+// A small colony (a glider): rows spanning at most two blocks, its columns in the low word
+// away from the high one. Its generation is made whole by the second pass (small_generation),
+// in registers.
+constexpr int SMALL_ROWS = 2 * LANES;
+inline bool small_span(word runs, near_columns near) {
+  return !near.hi && !(near.lo >> 63) &&
+         63 - std::countl_zero(runs) - std::countr_zero(runs) < SMALL_ROWS;
+}
+
 // The next state goes through memory: made in the second pass from sums kept in registers,
 // it waited on them, and every workload ran 6 to 11 % slower.
 [[gnu::target(ZOLT_AVX2_TARGET)]] void next_avx2(rows& p, word runs, near_columns near) {
-  // A narrow colony's generation is made whole by the second pass (window_generation).
-  if (window_start(runs, near) >= 0) return;
+  // A small or narrow colony's generation is made whole by the second pass (small_generation,
+  // window_generation).
+  if (small_span(runs, near) || window_start(runs, near) >= 0) return;
   next_near<word4, LANES>(p, runs, near);
 }
 
@@ -269,6 +279,124 @@ template <unsigned PARTS>
   return apply_near<draw_by_tables>(p, runs, near, looks);
 }
 
+// The grid rows of the lines drawn.
+constexpr word DRAWN_ROWS = ((word{1} << grid_row(cell_writer::LINES)) - 1) &
+                            ~((word{1} << grid_row(FIRST_COLONY_LINE)) - 1);
+
+// Draws a small colony's changed lines cell by cell, for looks that differ in both bytes: row
+// k of changed and alive the grid row first + k.
+[[gnu::noinline, gnu::cold]] void draw_small_any(const colony_looks& shown, int first,
+                                                 const word* changed, const word* alive,
+                                                 word lines) {
+  const draw_looks looks = draw_looks_of(shown);
+  for (; lines; lines &= lines - 1) {
+    const int k = std::countr_zero(lines);
+    draw_each(line_cells(looks.cells, screen_line(first + k)), changed[k] >> 1, 0, alive[k] >> 1, 0,
+              looks);
+  }
+}
+
+// A generation of a small colony (small_span), both passes, with no next state stored and
+// read back: the BLOCKS blocks of four rows from the first of runs, with the rows above and
+// below, all loaded before any is written. The sums are vertical first, then horizontal;
+// column 63's right neighbour is not read, as it cannot change. The changes, in the columns
+// near holds and the rows of the span, go into the grid; births and deaths are counted byte
+// by byte and the summary gathered from the blocks at once; the changed visible lines are
+// drawn as apply_runs draws them.
+template <int BLOCKS>
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline change_summary small_generation(
+    rows& p, word runs, near_columns near, const colony_looks& looks) {
+  const int first = std::countr_zero(runs);
+  const int i = first + ROW_PAD;
+  // Signed lanes, which AVX2 compares in one instruction.
+  typedef long long lanes4 __attribute__((vector_size(8 * LANES)));
+  const lanes4 lane = {0, 1, 2, 3};
+  const lanes4 span = lanes4{} + (64 - std::countl_zero(runs) - first);
+  const word4 near4 = word4{} + near.lo;
+  word4 was[BLOCKS], hi[BLOCKS], ch[BLOCKS], now[BLOCKS];
+  for (int b = 0; b < BLOCKS; ++b) {
+    std::memcpy(&was[b], p.lo.data() + i + LANES * b, sizeof was[b]);
+    std::memcpy(&hi[b], p.hi.data() + i + LANES * b, sizeof hi[b]);
+  }
+  // The rows above and below each block, by lanes moved across the blocks and the rows
+  // beside them (loads one row off measured some 7 % slower).
+  const word4 top = word4{} + p.lo[i - 1], bottom = word4{} + p.lo[i + LANES * BLOCKS];
+  for (int b = 0; b < BLOCKS; ++b) {
+    const word4 c = was[b];
+    word4 u, d;
+    one_up<word4, LANES>(b ? was[b - 1] : top, c, u);
+    one_down<word4, LANES>(c, b + 1 < BLOCKS ? was[b + 1] : bottom, d);
+    const word4 ud = u ^ d, v0 = ud ^ c, v1 = (u & d) | (c & ud);
+    word4 next;
+    next_state(next, c, v0 << 1, v1 << 1, v0, v1, v0 >> 1, v1 >> 1);
+    const word4 in_span = reinterpret_cast<word4>(lane + LANES * b < span);
+    ch[b] = (next ^ c) & near4 & in_span;
+    now[b] = c ^ ch[b];
+  }
+  for (int b = 0; b < BLOCKS; ++b)
+    std::memcpy(p.lo.data() + i + LANES * b, &now[b], sizeof now[b]);
+  word4 any = ch[0], cols = now[0], were = was[0], cols_hi = hi[0];
+  unsigned alive_lanes = nonzero(now[0] | hi[0]), changed_lanes = nonzero(ch[0]);
+  const byte_counts counts = byte_counts_of();
+  __m256i born = count_bytes(counts, ch[0] & now[0]), died = count_bytes(counts, ch[0] & was[0]);
+  for (int b = 1; b < BLOCKS; ++b) {
+    any |= ch[b];
+    cols |= now[b];
+    were |= was[b];
+    cols_hi |= hi[b];
+    alive_lanes |= nonzero(now[b] | hi[b]) << LANES * b;
+    changed_lanes |= nonzero(ch[b]) << LANES * b;
+    // A byte counts at most 8 cells a block.
+    born = _mm256_add_epi8(born, count_bytes(counts, ch[b] & now[b]));
+    died = _mm256_add_epi8(died, count_bytes(counts, ch[b] & was[b]));
+  }
+  change_summary sum;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i both = _mm256_add_epi64(_mm256_sad_epu8(born, zero),
+                                        _mm256_slli_si256(_mm256_sad_epu8(died, zero), 4));
+  const __m128i total =
+      _mm_add_epi64(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1));
+  const auto counted =
+      static_cast<word>(_mm_cvtsi128_si64(total)) + static_cast<word>(_mm_extract_epi64(total, 1));
+  sum.births = static_cast<int>(counted & 0xFFFFFFFF);
+  sum.deaths = static_cast<int>(counted >> 32);
+  sum.live_rows = word{alive_lanes} << first;
+  sum.changed_rows = word{changed_lanes} << first;
+  const __m128i now_were = or_lanes(cols, were), changed_high = or_lanes(any, cols_hi);
+  sum.cols_lo = static_cast<word>(_mm_cvtsi128_si64(now_were));
+  sum.were_lo = static_cast<word>(_mm_extract_epi64(now_were, 1));
+  sum.changed_lo = static_cast<word>(_mm_cvtsi128_si64(changed_high));
+  sum.cols_hi = sum.were_hi = static_cast<word>(_mm_extract_epi64(changed_high, 1));
+  const word lines = sum.changed_rows & DRAWN_ROWS;
+  if (!lines) return sum;
+  if (!share_second_byte(looks)) [[unlikely]] {
+    draw_small_any(looks, first, reinterpret_cast<const word*>(ch),
+                   reinterpret_cast<const word*>(now), lines >> first);
+    return sum;
+  }
+  // Screen column j is grid column j + 1; each line's changed and alive words side by side,
+  // rows 0 and 2 of a block in the halves of pairs0, rows 1 and 3 in those of pairs1.
+  const line_looks look = line_looks_of(looks);
+  const unsigned groups = groups_of(near);
+  constexpr int L = cell_writer::LINE_CELLS;
+  for (int b = 0; b < BLOCKS; ++b) {
+    const unsigned to_draw = static_cast<unsigned>(lines >> (first + LANES * b)) & 15;
+    if (!to_draw) continue;
+    const __m256i c = as_m256(ch[b] >> 1), a = as_m256(now[b] >> 1);
+    const __m256i pairs0 = _mm256_unpacklo_epi64(c, a), pairs1 = _mm256_unpackhi_epi64(c, a);
+    std::uint16_t* const line = line_cells(looks.cells, screen_line(first + LANES * b));
+    if (to_draw & 1)
+      draw_line<LO_PART>(line, _mm256_permute4x64_epi64(pairs0, 0x44), zero, groups, look);
+    if (to_draw & 2)
+      draw_line<LO_PART>(line + L, _mm256_permute4x64_epi64(pairs1, 0x44), zero, groups, look);
+    if (to_draw & 4)
+      draw_line<LO_PART>(line + 2 * L, _mm256_permute4x64_epi64(pairs0, 0xEE), zero, groups, look);
+    if (to_draw & 8)
+      draw_line<LO_PART>(line + 3 * L, _mm256_permute4x64_epi64(pairs1, 0xEE), zero, groups, look);
+  }
+  return sum;
+}
+
 // Sixteen rows of a window of 16 columns, a row a 16-bit lane.
 typedef std::uint16_t word16 __attribute__((vector_size(32)));
 
@@ -307,10 +435,6 @@ template <unsigned PARTS>
       _mm256_packus_epi32(_mm256_packus_epi32(q[0], q[1]), _mm256_packus_epi32(q[2], q[3]));
   return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
-
-// The grid rows of the lines drawn.
-constexpr word DRAWN_ROWS = ((word{1} << grid_row(cell_writer::LINES)) - 1) &
-                            ~((word{1} << grid_row(FIRST_COLONY_LINE)) - 1);
 
 // Draws one line's 16 cells from at: bit t of changed and alive the cell at + t.
 [[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline void draw_window_line(
@@ -489,6 +613,11 @@ template <unsigned PARTS>
                                                             const colony_looks& looks) {
   // The window's choice is made again, as the first pass made it (handing it over through
   // memory measured slower on every workload); the window draws any looks.
+  if (small_span(runs, near)) {
+    if (63 - std::countl_zero(runs) - std::countr_zero(runs) < LANES)
+      return small_generation<1>(p, runs, near, looks);
+    return small_generation<2>(p, runs, near, looks);
+  }
   if (const int s = window_start(runs, near); s >= 0) return window_blocks(p, runs, s, near, looks);
   if (!share_second_byte(looks)) [[unlikely]]
     return apply_any_looks(p, runs, near, looks);
