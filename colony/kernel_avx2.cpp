@@ -296,6 +296,37 @@ constexpr word DRAWN_ROWS = ((word{1} << grid_row(cell_writer::LINES)) - 1) &
   }
 }
 
+// Draws a line of a small colony: the group of 16 at line alone when ONE, else the groups
+// of 16 that groups holds.
+template <bool ONE>
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline void draw_small_line(
+    std::uint16_t* line, __m256i pair, unsigned groups, const line_looks& look) {
+  if constexpr (ONE)
+    draw_group<0>(line, pair, look);
+  else
+    draw_line<LO_PART>(line, pair, pair, groups, look);
+}
+
+// Draws the changed lines of a small colony's block from cells, its first line: the lines of
+// to_draw (bit k: row k of the block), from c and a, the block's changed and alive bits from
+// the first cell drawn (rows 0 and 2 side by side in the halves of pairs0, rows 1 and 3 in
+// those of pairs1).
+template <bool ONE>
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline void draw_small_block(
+    std::uint16_t* cells, __m256i c, __m256i a, unsigned to_draw, unsigned groups,
+    const line_looks& look) {
+  const __m256i pairs0 = _mm256_unpacklo_epi64(c, a), pairs1 = _mm256_unpackhi_epi64(c, a);
+  constexpr int L = cell_writer::LINE_CELLS;
+  if (to_draw & 1)
+    draw_small_line<ONE>(cells, _mm256_permute4x64_epi64(pairs0, 0x44), groups, look);
+  if (to_draw & 2)
+    draw_small_line<ONE>(cells + L, _mm256_permute4x64_epi64(pairs1, 0x44), groups, look);
+  if (to_draw & 4)
+    draw_small_line<ONE>(cells + 2 * L, _mm256_permute4x64_epi64(pairs0, 0xEE), groups, look);
+  if (to_draw & 8)
+    draw_small_line<ONE>(cells + 3 * L, _mm256_permute4x64_epi64(pairs1, 0xEE), groups, look);
+}
+
 // A generation of a small colony (small_span), both passes, with no next state stored and
 // read back: the BLOCKS blocks of four rows from the first of runs, with the rows above and
 // below, all loaded before any is written. The sums are vertical first, then horizontal;
@@ -374,25 +405,30 @@ template <int BLOCKS>
                    reinterpret_cast<const word*>(now), lines >> first);
     return sum;
   }
-  // Screen column j is grid column j + 1; each line's changed and alive words side by side,
-  // rows 0 and 2 of a block in the halves of pairs0, rows 1 and 3 in those of pairs1.
+  // Screen column j is grid column j + 1. When the columns near holds fit in the 16 from
+  // screen column d, a multiple of 8, each line is drawn as that one group; otherwise in the
+  // groups of 16 those columns touch.
   const line_looks look = line_looks_of(looks);
+  const int d = std::max(std::countr_zero(near.lo) - 1, 0) & ~7;
+  if (62 - std::countl_zero(near.lo) < d + 16) {
+    const __m128i shift = _mm_cvtsi32_si128(d + 1);
+    std::uint16_t* const cells = line_cells(looks.cells, screen_line(first)) + d;
+    for (int b = 0; b < BLOCKS; ++b) {
+      const unsigned to_draw = static_cast<unsigned>(lines >> (first + LANES * b)) & 15;
+      if (!to_draw) continue;
+      draw_small_block<true>(cells + LANES * cell_writer::LINE_CELLS * b,
+                             _mm256_srl_epi64(as_m256(ch[b]), shift),
+                             _mm256_srl_epi64(as_m256(now[b]), shift), to_draw, 0, look);
+    }
+    return sum;
+  }
   const unsigned groups = groups_of(near);
-  constexpr int L = cell_writer::LINE_CELLS;
+  std::uint16_t* const cells = line_cells(looks.cells, screen_line(first));
   for (int b = 0; b < BLOCKS; ++b) {
     const unsigned to_draw = static_cast<unsigned>(lines >> (first + LANES * b)) & 15;
     if (!to_draw) continue;
-    const __m256i c = as_m256(ch[b] >> 1), a = as_m256(now[b] >> 1);
-    const __m256i pairs0 = _mm256_unpacklo_epi64(c, a), pairs1 = _mm256_unpackhi_epi64(c, a);
-    std::uint16_t* const line = line_cells(looks.cells, screen_line(first + LANES * b));
-    if (to_draw & 1)
-      draw_line<LO_PART>(line, _mm256_permute4x64_epi64(pairs0, 0x44), zero, groups, look);
-    if (to_draw & 2)
-      draw_line<LO_PART>(line + L, _mm256_permute4x64_epi64(pairs1, 0x44), zero, groups, look);
-    if (to_draw & 4)
-      draw_line<LO_PART>(line + 2 * L, _mm256_permute4x64_epi64(pairs0, 0xEE), zero, groups, look);
-    if (to_draw & 8)
-      draw_line<LO_PART>(line + 3 * L, _mm256_permute4x64_epi64(pairs1, 0xEE), zero, groups, look);
+    draw_small_block<false>(cells + LANES * cell_writer::LINE_CELLS * b, as_m256(ch[b] >> 1),
+                            as_m256(now[b] >> 1), to_draw, groups, look);
   }
   return sum;
 }
