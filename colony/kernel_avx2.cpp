@@ -368,8 +368,11 @@ template <int BLOCKS>
     std::memcpy(p.lo.data() + i + LANES * b, &now[b], sizeof now[b]);
   word4 any = ch[0], cols = now[0], were = was[0], cols_hi = hi[0];
   unsigned alive_lanes = nonzero(now[0] | hi[0]), changed_lanes = nonzero(ch[0]);
-  const byte_counts counts = byte_counts_of();
-  __m256i born = count_bytes(counts, ch[0] & now[0]), died = count_bytes(counts, ch[0] & was[0]);
+  word4 born[BLOCKS], died[BLOCKS];
+  for (int b = 0; b < BLOCKS; ++b) {
+    born[b] = ch[b] & now[b];
+    died[b] = ch[b] & was[b];
+  }
   for (int b = 1; b < BLOCKS; ++b) {
     any |= ch[b];
     cols |= now[b];
@@ -377,20 +380,45 @@ template <int BLOCKS>
     cols_hi |= hi[b];
     alive_lanes |= nonzero(now[b] | hi[b]) << LANES * b;
     changed_lanes |= nonzero(ch[b]) << LANES * b;
-    // A byte counts at most 8 cells a block.
-    born = _mm256_add_epi8(born, count_bytes(counts, ch[b] & now[b]));
-    died = _mm256_add_epi8(died, count_bytes(counts, ch[b] & was[b]));
   }
   change_summary sum;
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i both = _mm256_add_epi64(_mm256_sad_epu8(born, zero),
-                                        _mm256_slli_si256(_mm256_sad_epu8(died, zero), 4));
-  const __m128i total =
-      _mm_add_epi64(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1));
-  const auto counted =
-      static_cast<word>(_mm_cvtsi128_si64(total)) + static_cast<word>(_mm_extract_epi64(total, 1));
-  sum.births = static_cast<int>(counted & 0xFFFFFFFF);
-  sum.deaths = static_cast<int>(counted >> 32);
+  const int near_first = std::countr_zero(near.lo);
+  if (63 - std::countl_zero(near.lo) - near_first < 16) {
+    // The changes lie in the 16 columns from near_first: each row's births and deaths moved
+    // there and packed, 16 bits a row, the births and the deaths of four rows in each word.
+    const __m128i to_first = _mm_cvtsi32_si128(near_first);
+    const __m256i b0 = _mm256_srl_epi64(as_m256(born[0]), to_first),
+                  d0 = _mm256_srl_epi64(as_m256(died[0]), to_first);
+    __m256i b1 = zero, d1 = zero;
+    if constexpr (BLOCKS > 1) {
+      b1 = _mm256_srl_epi64(as_m256(born[1]), to_first);
+      d1 = _mm256_srl_epi64(as_m256(died[1]), to_first);
+    }
+    const __m256i packed =
+        _mm256_packus_epi32(_mm256_packus_epi32(b0, b1), _mm256_packus_epi32(d0, d1));
+    const __m128i low = _mm256_castsi256_si128(packed), high = _mm256_extracti128_si256(packed, 1);
+    sum.births = std::popcount(static_cast<word>(_mm_cvtsi128_si64(low))) +
+                 std::popcount(static_cast<word>(_mm_cvtsi128_si64(high)));
+    sum.deaths = std::popcount(static_cast<word>(_mm_extract_epi64(low, 1))) +
+                 std::popcount(static_cast<word>(_mm_extract_epi64(high, 1)));
+  } else {
+    // A byte counts at most 8 cells a block.
+    const byte_counts counts = byte_counts_of();
+    __m256i b = count_bytes(counts, born[0]), d = count_bytes(counts, died[0]);
+    for (int k = 1; k < BLOCKS; ++k) {
+      b = _mm256_add_epi8(b, count_bytes(counts, born[k]));
+      d = _mm256_add_epi8(d, count_bytes(counts, died[k]));
+    }
+    const __m256i both =
+        _mm256_add_epi64(_mm256_sad_epu8(b, zero), _mm256_slli_si256(_mm256_sad_epu8(d, zero), 4));
+    const __m128i total =
+        _mm_add_epi64(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1));
+    const auto counted = static_cast<word>(_mm_cvtsi128_si64(total)) +
+                         static_cast<word>(_mm_extract_epi64(total, 1));
+    sum.births = static_cast<int>(counted & 0xFFFFFFFF);
+    sum.deaths = static_cast<int>(counted >> 32);
+  }
   sum.live_rows = word{alive_lanes} << first;
   sum.changed_rows = word{changed_lanes} << first;
   const __m128i now_were = or_lanes(cols, were), changed_high = or_lanes(any, cols_hi);
