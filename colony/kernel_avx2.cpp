@@ -345,6 +345,7 @@ template <int BLOCKS>
   const lanes4 span = lanes4{} + (64 - std::countl_zero(runs) - first);
   const word4 near4 = word4{} + near.lo;
   word4 was[BLOCKS], hi[BLOCKS], ch[BLOCKS], now[BLOCKS];
+#pragma GCC unroll 4
   for (int b = 0; b < BLOCKS; ++b) {
     std::memcpy(&was[b], p.lo.data() + i + LANES * b, sizeof was[b]);
     std::memcpy(&hi[b], p.hi.data() + i + LANES * b, sizeof hi[b]);
@@ -352,6 +353,7 @@ template <int BLOCKS>
   // The rows above and below each block, by lanes moved across the blocks and the rows
   // beside them (loads one row off measured some 7 % slower).
   const word4 top = word4{} + p.lo[i - 1], bottom = word4{} + p.lo[i + LANES * BLOCKS];
+#pragma GCC unroll 4
   for (int b = 0; b < BLOCKS; ++b) {
     const word4 c = was[b];
     word4 u, d;
@@ -364,15 +366,18 @@ template <int BLOCKS>
     ch[b] = (next ^ c) & near4 & in_span;
     now[b] = c ^ ch[b];
   }
+#pragma GCC unroll 4
   for (int b = 0; b < BLOCKS; ++b)
     std::memcpy(p.lo.data() + i + LANES * b, &now[b], sizeof now[b]);
   word4 any = ch[0], cols = now[0], were = was[0], cols_hi = hi[0];
   unsigned alive_lanes = nonzero(now[0] | hi[0]), changed_lanes = nonzero(ch[0]);
   word4 born[BLOCKS], died[BLOCKS];
+#pragma GCC unroll 4
   for (int b = 0; b < BLOCKS; ++b) {
     born[b] = ch[b] & now[b];
     died[b] = ch[b] & was[b];
   }
+#pragma GCC unroll 4
   for (int b = 1; b < BLOCKS; ++b) {
     any |= ch[b];
     cols |= now[b];
@@ -406,6 +411,7 @@ template <int BLOCKS>
     // A byte counts at most 8 cells a block.
     const byte_counts counts = byte_counts_of();
     __m256i b = count_bytes(counts, born[0]), d = count_bytes(counts, died[0]);
+#pragma GCC unroll 4
     for (int k = 1; k < BLOCKS; ++k) {
       b = _mm256_add_epi8(b, count_bytes(counts, born[k]));
       d = _mm256_add_epi8(d, count_bytes(counts, died[k]));
@@ -441,6 +447,7 @@ template <int BLOCKS>
   if (62 - std::countl_zero(near.lo) < d + 16) {
     const __m128i shift = _mm_cvtsi32_si128(d + 1);
     std::uint16_t* const cells = line_cells(looks.cells, screen_line(first)) + d;
+#pragma GCC unroll 4
     for (int b = 0; b < BLOCKS; ++b) {
       const unsigned to_draw = static_cast<unsigned>(lines >> (first + LANES * b)) & 15;
       if (!to_draw) continue;
@@ -452,6 +459,7 @@ template <int BLOCKS>
   }
   const unsigned groups = groups_of(near);
   std::uint16_t* const cells = line_cells(looks.cells, screen_line(first));
+#pragma GCC unroll 4
   for (int b = 0; b < BLOCKS; ++b) {
     const unsigned to_draw = static_cast<unsigned>(lines >> (first + LANES * b)) & 15;
     if (!to_draw) continue;
