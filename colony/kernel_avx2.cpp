@@ -30,8 +30,12 @@ typedef word word4 __attribute__((vector_size(8 * LANES)));
 // blocks of four rows, which take it sooner.
 constexpr int WINDOW_LAST_START = LAST_GRID_COLUMN + 1 - 15;
 constexpr int WINDOW_MIN_ROWS = 9;
+// The rows from the first of runs to the last. REQUIRES: runs is not 0.
+inline int span_of(word runs) {
+  return 64 - std::countl_zero(runs) - std::countr_zero(runs);
+}
 inline int window_start(word runs, near_columns near) {
-  if (64 - std::countl_zero(runs) - std::countr_zero(runs) < WINDOW_MIN_ROWS) return -1;
+  if (span_of(runs) < WINDOW_MIN_ROWS) return -1;
   const int first = first_column(near.lo, near.hi), last = last_column(near.lo, near.hi);
   const int s = std::clamp(first - 1, 0, WINDOW_LAST_START);
   return last <= s + 14 ? s : -1;
@@ -42,8 +46,7 @@ inline int window_start(word runs, near_columns near) {
 // in registers.
 constexpr int SMALL_ROWS = 2 * LANES;
 inline bool small_span(word runs, near_columns near) {
-  return !near.hi && !(near.lo >> 63) &&
-         63 - std::countl_zero(runs) - std::countr_zero(runs) < SMALL_ROWS;
+  return span_of(runs) <= SMALL_ROWS && !near.hi && !(near.lo >> 63);
 }
 
 // The next state goes through memory: made in the second pass from sums kept in registers,
@@ -686,8 +689,7 @@ template <unsigned PARTS>
   // The window's choice is made again, as the first pass made it (handing it over through
   // memory measured slower on every workload); the window draws any looks.
   if (small_span(runs, near)) {
-    if (63 - std::countl_zero(runs) - std::countr_zero(runs) < LANES)
-      return small_generation<1>(p, runs, near, looks);
+    if (span_of(runs) <= LANES) return small_generation<1>(p, runs, near, looks);
     return small_generation<2>(p, runs, near, looks);
   }
   if (const int s = window_start(runs, near); s >= 0) return window_blocks(p, runs, s, near, looks);
