@@ -288,9 +288,8 @@ constexpr word DRAWN_ROWS = ((word{1} << grid_row(cell_writer::LINES)) - 1) &
 
 // Draws a small colony's changed lines cell by cell, for looks that differ in both bytes: row
 // k of changed and alive the grid row first + k.
-[[gnu::noinline, gnu::cold]] void draw_small_any(const colony_looks& shown, int first,
-                                                 const word* changed, const word* alive,
-                                                 word lines) {
+[[gnu::noinline]] void draw_small_any(const colony_looks& shown, int first, const word* changed,
+                                      const word* alive, word lines) {
   const draw_looks looks = draw_looks_of(shown);
   for (; lines; lines &= lines - 1) {
     const int k = std::countr_zero(lines);
@@ -438,8 +437,11 @@ template <int BLOCKS>
   const word lines = sum.changed_rows & DRAWN_ROWS;
   if (!lines) return sum;
   if (!share_second_byte(looks)) [[unlikely]] {
-    draw_small_any(looks, first, reinterpret_cast<const word*>(ch),
-                   reinterpret_cast<const word*>(now), lines >> first);
+    // Copied here, so that the blocks' vectors go through memory only on this way.
+    word changed[LANES * BLOCKS], alive[LANES * BLOCKS];
+    std::memcpy(changed, ch, sizeof changed);
+    std::memcpy(alive, now, sizeof alive);
+    draw_small_any(looks, first, changed, alive, lines >> first);
     return sum;
   }
   // Screen column j is grid column j + 1. When the columns near holds fit in the 16 from
