@@ -333,9 +333,10 @@ template <bool ONE>
 // read back: the BLOCKS blocks of four rows from the first of runs, with the rows above and
 // below, all loaded before any is written. The sums are vertical first, then horizontal;
 // column 63's right neighbour is not read, as it cannot change. The changes, in the columns
-// near holds and the rows of the span, go into the grid; births and deaths are counted byte
-// by byte and the summary gathered from the blocks at once; the changed visible lines are
-// drawn as apply_runs draws them.
+// near holds and the rows of the span, go into the grid; births and deaths are counted by
+// popcounts of the rows' 16 columns packed together when near lies within 16, else byte by
+// byte, and the summary gathered from the blocks at once; the changed visible lines are
+// drawn as apply_runs draws them, as one group of 16 where near fits in one.
 template <int BLOCKS>
 [[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline change_summary small_generation(
     rows& p, word runs, near_columns near, const colony_looks& looks) {
