@@ -77,7 +77,9 @@ void colony::toggle_cell(std::int16_t row, std::int16_t column) {
   }
 }
 
-void colony::quiet_generation() {
+// Aligned to a cache line: an empty grid's generation is little more than this call, and its time
+// moved by a third with where the linker happened to place it.
+[[gnu::aligned(64)]] void colony::quiet_generation() {
   // Nothing changed last generation nor was written since: every row's next state is its
   // present one, and the live rows and outermost columns are as the last generation left
   // them.

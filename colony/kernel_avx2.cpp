@@ -30,18 +30,31 @@ typedef word word4 __attribute__((vector_size(8 * LANES)));
 // blocks of four rows, which take it sooner.
 constexpr int WINDOW_LAST_START = LAST_GRID_COLUMN + 1 - 15;
 constexpr int WINDOW_MIN_ROWS = 9;
+// The rows from the first of runs to the last. REQUIRES: runs is not 0.
+inline int span_of(word runs) {
+  return 64 - std::countl_zero(runs) - std::countr_zero(runs);
+}
 inline int window_start(word runs, near_columns near) {
-  if (64 - std::countl_zero(runs) - std::countr_zero(runs) < WINDOW_MIN_ROWS) return -1;
+  if (span_of(runs) < WINDOW_MIN_ROWS) return -1;
   const int first = first_column(near.lo, near.hi), last = last_column(near.lo, near.hi);
   const int s = std::clamp(first - 1, 0, WINDOW_LAST_START);
   return last <= s + 14 ? s : -1;
 }
 
+// A small colony (a glider): rows spanning at most two blocks, its columns in the low word
+// away from the high one. Its generation is made whole by the second pass (small_generation),
+// in registers.
+constexpr int SMALL_ROWS = 2 * LANES;
+inline bool small_span(word runs, near_columns near) {
+  return span_of(runs) <= SMALL_ROWS && !near.hi && !(near.lo >> 63);
+}
+
 // The next state goes through memory: made in the second pass from sums kept in registers,
 // it waited on them, and every workload ran 6 to 11 % slower.
 [[gnu::target(ZOLT_AVX2_TARGET)]] void next_avx2(rows& p, word runs, near_columns near) {
-  // A narrow colony's generation is made whole by the second pass (window_generation).
-  if (window_start(runs, near) >= 0) return;
+  // A small or narrow colony's generation is made whole by the second pass (small_generation,
+  // window_generation).
+  if (small_span(runs, near) || window_start(runs, near) >= 0) return;
   next_near<word4, LANES>(p, runs, near);
 }
 
@@ -269,6 +282,199 @@ template <unsigned PARTS>
   return apply_near<draw_by_tables>(p, runs, near, looks);
 }
 
+// The grid rows of the lines drawn.
+constexpr word DRAWN_ROWS = ((word{1} << grid_row(cell_writer::LINES)) - 1) &
+                            ~((word{1} << grid_row(FIRST_COLONY_LINE)) - 1);
+
+// Draws a small colony's changed lines cell by cell, for looks that differ in both bytes: row
+// k of changed and alive the grid row first + k.
+[[gnu::noinline]] void draw_small_any(const colony_looks& shown, int first, const word* changed,
+                                      const word* alive, word lines) {
+  const draw_looks looks = draw_looks_of(shown);
+  for (; lines; lines &= lines - 1) {
+    const int k = std::countr_zero(lines);
+    draw_each(line_cells(looks.cells, screen_line(first + k)), changed[k] >> 1, 0, alive[k] >> 1, 0,
+              looks);
+  }
+}
+
+// Draws a line of a small colony: the group of 16 at line alone when ONE, else the groups
+// of 16 that groups holds.
+template <bool ONE>
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline void draw_small_line(
+    std::uint16_t* line, __m256i pair, unsigned groups, const line_looks& look) {
+  if constexpr (ONE)
+    draw_group<0>(line, pair, look);
+  else
+    draw_line<LO_PART>(line, pair, pair, groups, look);
+}
+
+// Draws the changed lines of a small colony's block from cells, its first line: the lines of
+// to_draw (bit k: row k of the block), from c and a, the block's changed and alive bits from
+// the first cell drawn (rows 0 and 2 side by side in the halves of pairs0, rows 1 and 3 in
+// those of pairs1).
+template <bool ONE>
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline void draw_small_block(
+    std::uint16_t* cells, __m256i c, __m256i a, unsigned to_draw, unsigned groups,
+    const line_looks& look) {
+  const __m256i pairs0 = _mm256_unpacklo_epi64(c, a), pairs1 = _mm256_unpackhi_epi64(c, a);
+  constexpr int L = cell_writer::LINE_CELLS;
+  if (to_draw & 1)
+    draw_small_line<ONE>(cells, _mm256_permute4x64_epi64(pairs0, 0x44), groups, look);
+  if (to_draw & 2)
+    draw_small_line<ONE>(cells + L, _mm256_permute4x64_epi64(pairs1, 0x44), groups, look);
+  if (to_draw & 4)
+    draw_small_line<ONE>(cells + 2 * L, _mm256_permute4x64_epi64(pairs0, 0xEE), groups, look);
+  if (to_draw & 8)
+    draw_small_line<ONE>(cells + 3 * L, _mm256_permute4x64_epi64(pairs1, 0xEE), groups, look);
+}
+
+// A generation of a small colony (small_span), both passes, with no next state stored and
+// read back: the BLOCKS blocks of four rows from the first of runs, with the rows above and
+// below, all loaded before any is written. The sums are vertical first, then horizontal;
+// column 63's right neighbour is not read, as it cannot change. The changes, in the columns
+// near holds and the rows of the span, go into the grid; births and deaths are counted by
+// popcounts of the rows' 16 columns packed together when near lies within 16, else byte by
+// byte, and the summary gathered from the blocks at once; the changed visible lines are
+// drawn as apply_runs draws them, as one group of 16 where near fits in one.
+template <int BLOCKS>
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline change_summary small_generation(
+    rows& p, word runs, near_columns near, const colony_looks& looks) {
+  const int first = std::countr_zero(runs);
+  const int i = first + ROW_PAD;
+  // Signed lanes, which AVX2 compares in one instruction.
+  typedef long long lanes4 __attribute__((vector_size(8 * LANES)));
+  const lanes4 lane = {0, 1, 2, 3};
+  const lanes4 span = lanes4{} + (64 - std::countl_zero(runs) - first);
+  const word4 near4 = word4{} + near.lo;
+  word4 was[BLOCKS], hi[BLOCKS], ch[BLOCKS], now[BLOCKS];
+#pragma GCC unroll 4
+  for (int b = 0; b < BLOCKS; ++b) {
+    std::memcpy(&was[b], p.lo.data() + i + LANES * b, sizeof was[b]);
+    std::memcpy(&hi[b], p.hi.data() + i + LANES * b, sizeof hi[b]);
+  }
+  // The rows above and below each block, by lanes moved across the blocks and the rows
+  // beside them (loads one row off measured some 7 % slower).
+  const word4 top = word4{} + p.lo[i - 1], bottom = word4{} + p.lo[i + LANES * BLOCKS];
+#pragma GCC unroll 4
+  for (int b = 0; b < BLOCKS; ++b) {
+    const word4 c = was[b];
+    word4 u, d;
+    one_up<word4, LANES>(b ? was[b - 1] : top, c, u);
+    one_down<word4, LANES>(c, b + 1 < BLOCKS ? was[b + 1] : bottom, d);
+    const word4 ud = u ^ d, v0 = ud ^ c, v1 = (u & d) | (c & ud);
+    word4 next;
+    next_state(next, c, v0 << 1, v1 << 1, v0, v1, v0 >> 1, v1 >> 1);
+    const word4 in_span = reinterpret_cast<word4>(lane + LANES * b < span);
+    ch[b] = (next ^ c) & near4 & in_span;
+    now[b] = c ^ ch[b];
+  }
+#pragma GCC unroll 4
+  for (int b = 0; b < BLOCKS; ++b)
+    std::memcpy(p.lo.data() + i + LANES * b, &now[b], sizeof now[b]);
+  word4 any = ch[0], cols = now[0], were = was[0], cols_hi = hi[0];
+  unsigned alive_lanes = nonzero(now[0] | hi[0]), changed_lanes = nonzero(ch[0]);
+  word4 born[BLOCKS], died[BLOCKS];
+#pragma GCC unroll 4
+  for (int b = 0; b < BLOCKS; ++b) {
+    born[b] = ch[b] & now[b];
+    died[b] = ch[b] & was[b];
+  }
+#pragma GCC unroll 4
+  for (int b = 1; b < BLOCKS; ++b) {
+    any |= ch[b];
+    cols |= now[b];
+    were |= was[b];
+    cols_hi |= hi[b];
+    alive_lanes |= nonzero(now[b] | hi[b]) << LANES * b;
+    changed_lanes |= nonzero(ch[b]) << LANES * b;
+  }
+  change_summary sum;
+  const __m256i zero = _mm256_setzero_si256();
+  const int near_first = std::countr_zero(near.lo);
+  if (63 - std::countl_zero(near.lo) - near_first < 16) {
+    // The changes lie in the 16 columns from near_first: each row's births and deaths moved
+    // there and packed, 16 bits a row, the births and the deaths of four rows in each word.
+    const __m128i to_first = _mm_cvtsi32_si128(near_first);
+    const __m256i b0 = _mm256_srl_epi64(as_m256(born[0]), to_first),
+                  d0 = _mm256_srl_epi64(as_m256(died[0]), to_first);
+    __m256i b1 = zero, d1 = zero;
+    if constexpr (BLOCKS > 1) {
+      b1 = _mm256_srl_epi64(as_m256(born[1]), to_first);
+      d1 = _mm256_srl_epi64(as_m256(died[1]), to_first);
+    }
+    const __m256i packed =
+        _mm256_packus_epi32(_mm256_packus_epi32(b0, b1), _mm256_packus_epi32(d0, d1));
+    const __m128i low = _mm256_castsi256_si128(packed), high = _mm256_extracti128_si256(packed, 1);
+    sum.births = std::popcount(static_cast<word>(_mm_cvtsi128_si64(low))) +
+                 std::popcount(static_cast<word>(_mm_cvtsi128_si64(high)));
+    sum.deaths = std::popcount(static_cast<word>(_mm_extract_epi64(low, 1))) +
+                 std::popcount(static_cast<word>(_mm_extract_epi64(high, 1)));
+  } else {
+    // A byte counts at most 8 cells a block.
+    const byte_counts counts = byte_counts_of();
+    __m256i b = count_bytes(counts, born[0]), d = count_bytes(counts, died[0]);
+#pragma GCC unroll 4
+    for (int k = 1; k < BLOCKS; ++k) {
+      b = _mm256_add_epi8(b, count_bytes(counts, born[k]));
+      d = _mm256_add_epi8(d, count_bytes(counts, died[k]));
+    }
+    const __m256i both =
+        _mm256_add_epi64(_mm256_sad_epu8(b, zero), _mm256_slli_si256(_mm256_sad_epu8(d, zero), 4));
+    const __m128i total =
+        _mm_add_epi64(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1));
+    const auto counted = static_cast<word>(_mm_cvtsi128_si64(total)) +
+                         static_cast<word>(_mm_extract_epi64(total, 1));
+    sum.births = static_cast<int>(counted & 0xFFFFFFFF);
+    sum.deaths = static_cast<int>(counted >> 32);
+  }
+  sum.live_rows = word{alive_lanes} << first;
+  sum.changed_rows = word{changed_lanes} << first;
+  const __m128i now_were = or_lanes(cols, were), changed_high = or_lanes(any, cols_hi);
+  sum.cols_lo = static_cast<word>(_mm_cvtsi128_si64(now_were));
+  sum.were_lo = static_cast<word>(_mm_extract_epi64(now_were, 1));
+  sum.changed_lo = static_cast<word>(_mm_cvtsi128_si64(changed_high));
+  sum.cols_hi = sum.were_hi = static_cast<word>(_mm_extract_epi64(changed_high, 1));
+  const word lines = sum.changed_rows & DRAWN_ROWS;
+  if (!lines) return sum;
+  if (!share_second_byte(looks)) [[unlikely]] {
+    // Copied here, so that the blocks' vectors go through memory only on this way.
+    word changed[LANES * BLOCKS], alive[LANES * BLOCKS];
+    std::memcpy(changed, ch, sizeof changed);
+    std::memcpy(alive, now, sizeof alive);
+    draw_small_any(looks, first, changed, alive, lines >> first);
+    return sum;
+  }
+  // Screen column j is grid column j + 1. When the columns near holds fit in the 16 from
+  // screen column d, a multiple of 8, each line is drawn as that one group; otherwise in the
+  // groups of 16 those columns touch.
+  const line_looks look = line_looks_of(looks);
+  const int d = std::max(std::countr_zero(near.lo) - 1, 0) & ~7;
+  if (62 - std::countl_zero(near.lo) < d + 16) {
+    const __m128i shift = _mm_cvtsi32_si128(d + 1);
+    std::uint16_t* const cells = line_cells(looks.cells, screen_line(first)) + d;
+#pragma GCC unroll 4
+    for (int b = 0; b < BLOCKS; ++b) {
+      const unsigned to_draw = static_cast<unsigned>(lines >> (first + LANES * b)) & 15;
+      if (!to_draw) continue;
+      draw_small_block<true>(cells + LANES * cell_writer::LINE_CELLS * b,
+                             _mm256_srl_epi64(as_m256(ch[b]), shift),
+                             _mm256_srl_epi64(as_m256(now[b]), shift), to_draw, 0, look);
+    }
+    return sum;
+  }
+  const unsigned groups = groups_of(near);
+  std::uint16_t* const cells = line_cells(looks.cells, screen_line(first));
+#pragma GCC unroll 4
+  for (int b = 0; b < BLOCKS; ++b) {
+    const unsigned to_draw = static_cast<unsigned>(lines >> (first + LANES * b)) & 15;
+    if (!to_draw) continue;
+    draw_small_block<false>(cells + LANES * cell_writer::LINE_CELLS * b, as_m256(ch[b] >> 1),
+                            as_m256(now[b] >> 1), to_draw, groups, look);
+  }
+  return sum;
+}
+
 // Sixteen rows of a window of 16 columns, a row a 16-bit lane.
 typedef std::uint16_t word16 __attribute__((vector_size(32)));
 
@@ -307,10 +513,6 @@ template <unsigned PARTS>
       _mm256_packus_epi32(_mm256_packus_epi32(q[0], q[1]), _mm256_packus_epi32(q[2], q[3]));
   return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
-
-// The grid rows of the lines drawn.
-constexpr word DRAWN_ROWS = ((word{1} << grid_row(cell_writer::LINES)) - 1) &
-                            ~((word{1} << grid_row(FIRST_COLONY_LINE)) - 1);
 
 // Draws one line's 16 cells from at: bit t of changed and alive the cell at + t.
 [[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline void draw_window_line(
@@ -489,6 +691,10 @@ template <unsigned PARTS>
                                                             const colony_looks& looks) {
   // The window's choice is made again, as the first pass made it (handing it over through
   // memory measured slower on every workload); the window draws any looks.
+  if (small_span(runs, near)) {
+    if (span_of(runs) <= LANES) return small_generation<1>(p, runs, near, looks);
+    return small_generation<2>(p, runs, near, looks);
+  }
   if (const int s = window_start(runs, near); s >= 0) return window_blocks(p, runs, s, near, looks);
   if (!share_second_byte(looks)) [[unlikely]]
     return apply_any_looks(p, runs, near, looks);

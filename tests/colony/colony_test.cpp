@@ -254,6 +254,14 @@ TEST_P(kernel_fixture, draws_through_a_writer_over_plain_cells) {
     for (int g = 0; g < 3; ++g)
       narrow.step();
     drawn_as_it_is(narrow);
+    // A glider, a colony of a few rows that a kernel may make and draw in registers.
+    std::fill(cells.begin(), cells.end(), UNTOUCHED);
+    colony small(w, TALL_ROW_LIMIT, *colony::find_kernel(GetParam()));
+    for (auto [r, c] : {std::pair{4, 6}, {5, 7}, {6, 5}, {6, 6}, {6, 7}})
+      small.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
+    for (int g = 0; g < 9; ++g)
+      small.step();
+    drawn_as_it_is(small);
   }
 }
 
@@ -597,6 +605,33 @@ TEST_P(kernel_fixture, skipping_quiet_rows_changes_no_output) {
        {},
        81},
       {"a glider into the hidden margin", 1, glider_up_left(8, 8) + block(20, 20), {}, 60},
+      // A colony of a few rows in the low word, which a kernel may make in registers: beside
+      // still lifes just above and below its rows and right of its last column, into the
+      // first rows and column, and into the short screen's last row.
+      {"a glider alone under a block", 1, glider_down_right(4, 20) + block(1, 21), {}, 20},
+      {"a glider alone over a block", 1, glider_up_left(30, 40) + block(34, 40), {}, 20},
+      {"a glider alone into a block across the word boundary",
+       1,
+       glider_down_right(20, 56) + block(25, 64),
+       {},
+       40},
+      {"a glider alone into the hidden margin", 1, glider_up_left(8, 8), {}, 40},
+      // Changes in a few rows within the screen's columns 16 to 31, and to 32.
+      {"blinkers across screen columns 16 to 31",
+       1,
+       upright_blinker(20, 19) + upright_blinker(20, 30),
+       {},
+       4},
+      {"a blinker and a glider across screen columns 16 to 32",
+       1,
+       upright_blinker(20, 19) + glider_down_right(19, 28),
+       {},
+       12},
+      {"a blinker alone on the short screen's last row",
+       0,
+       shape(SHORT_ROW_LIMIT, 30, {{0, 0}, {0, 1}, {0, 2}}),
+       {},
+       4},
       {"blinkers in the hidden margin",
        1,
        upright_blinker(1, 0) + upright_blinker(1, 20) + upright_blinker(20, 0),
