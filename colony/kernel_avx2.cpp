@@ -37,12 +37,67 @@ inline int window_start(word runs, near_columns near) {
   return last <= s + 14 ? s : -1;
 }
 
+// A colony whose rows span more than this many is taken by the passes for large spans
+// (next_vertical); a smaller one (a glider) by the passes shared with the other kernels.
+constexpr int LARGE_SPAN_ROWS = 8;
+constexpr bool large_span(word runs) {
+  return 64 - std::countl_zero(runs) - std::countr_zero(runs) > LARGE_SPAN_ROWS;
+}
+
+// The next state of the rows in words [from, to), four at a time, from vertical sums first:
+// the rows above and below a block are loaded from the grid one word off, so no sums cross
+// the lanes of a vector (on this processor's family a shuffle across the halves of a vector
+// issues one a cycle); the sums' neighbours to the left and right are shifts within a lane.
+// The words of a part not asked for are neither computed nor stored. REQUIRES: the words
+// readable from from - 1 to to + LANES, writable from from to to + LANES.
+template <unsigned PARTS>
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline void next_vertical(rows& p, int from,
+                                                                                int to) {
+  for (int i = from; i < to; i += LANES) {
+    word4 u, c, d;
+    std::memcpy(&u, p.lo.data() + i - 1, sizeof u);
+    std::memcpy(&c, p.lo.data() + i, sizeof c);
+    std::memcpy(&d, p.lo.data() + i + 1, sizeof d);
+    const word4 x_lo = c, v0l = u ^ c ^ d, v1l = (u & (c | d)) | (c & d);
+    std::memcpy(&u, p.hi.data() + i - 1, sizeof u);
+    std::memcpy(&c, p.hi.data() + i, sizeof c);
+    std::memcpy(&d, p.hi.data() + i + 1, sizeof d);
+    const word4 x_hi = c, v0h = u ^ c ^ d, v1h = (u & (c | d)) | (c & d);
+    word4 next;
+    if constexpr ((PARTS & LO_PART) != 0) {
+      next_state(next, x_lo, v0l << 1, v1l << 1, v0l, v1l, (v0l >> 1) | (v0h << 63),
+                 (v1l >> 1) | (v1h << 63));
+      std::memcpy(p.next_lo.data() + i, &next, sizeof next);
+    }
+    if constexpr ((PARTS & HI_PART) != 0) {
+      next_state(next, x_hi, (v0h << 1) | (v0l >> 63), (v1h << 1) | (v1l >> 63), v0h, v1h, v0h >> 1,
+                 v1h >> 1);
+      next &= HI_COLUMNS;
+      std::memcpy(p.next_hi.data() + i, &next, sizeof next);
+    }
+  }
+}
+template <unsigned PARTS>
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline void next_vertical_runs(rows& p,
+                                                                                     word runs) {
+  for (int first, end; take_run(runs, first, end);)
+    next_vertical<PARTS>(p, first + ROW_PAD, end + ROW_PAD);
+}
+
 // The next state goes through memory: made in the second pass from sums kept in registers,
 // it waited on them, and every workload ran 6 to 11 % slower.
 [[gnu::target(ZOLT_AVX2_TARGET)]] void next_avx2(rows& p, word runs, near_columns near) {
   // A narrow colony's generation is made whole by the second pass (window_generation).
   if (window_start(runs, near) >= 0) return;
-  next_near<word4, LANES>(p, runs, near);
+  if (!large_span(runs)) return next_near<word4, LANES>(p, runs, near);
+  switch (parts_of(near)) {
+    case LO_PART:
+      return next_vertical_runs<LO_PART>(p, runs);
+    case HI_PART:
+      return next_vertical_runs<HI_PART>(p, runs);
+    default:
+      return next_vertical_runs<BOTH_PARTS>(p, runs);
+  }
 }
 
 [[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline __m256i as_m256(word4 v) {
