@@ -318,6 +318,159 @@ template <unsigned PARTS>
   return sum;
 }
 
+// Draws sixteen cells from the bytes of src that pick gives each: a cell's alive byte to its
+// first byte and its changed byte to its second, then lifted and blended as draw_group does.
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline void draw_picked(std::uint16_t* cells,
+                                                                              __m256i src,
+                                                                              __m256i pick,
+                                                                              const line_looks& l) {
+  const __m256i bits = _mm256_mullo_epi16(_mm256_shuffle_epi8(src, pick), l.lift);
+  const __m256i look = _mm256_blendv_epi8(l.dead, l.alive, bits);
+  const __m256i changed = _mm256_srai_epi16(bits, 15);
+  __m256i* const at = reinterpret_cast<__m256i*>(cells);
+  _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), look, changed));
+}
+// The pick of cells 0 to 7 from bytes a and c of the low half, 8 to 15 from bytes a1 and c1 of
+// the high one.
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline __m256i pick_of(char a, char c,
+                                                                             char a1, char c1) {
+  return _mm256_setr_epi8(a, c, a, c, a, c, a, c, a, c, a, c, a, c, a, c, a1, c1, a1, c1, a1, c1,
+                          a1, c1, a1, c1, a1, c1, a1, c1, a1, c1);
+}
+// Draws row K of a block (K: 0 to 3) from pairs (the split low words of its two rows) and
+// high (the high words of the four), in the groups groups holds.
+template <unsigned PARTS, int K>
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline void draw_split_line(
+    std::uint16_t* cells, __m256i pairs, __m256i high, unsigned groups, const line_looks& l) {
+  constexpr char R = 8 * (K & 1);  // the row's bytes in each half of pairs
+  if (groups & 1) draw_picked(cells, pairs, pick_of(R + 4, R, R + 4, R), l);
+  if (groups & 2) draw_picked(cells + 16, pairs, pick_of(R + 5, R + 1, R + 5, R + 1), l);
+  if (groups & 4) draw_picked(cells + 32, pairs, pick_of(R + 6, R + 2, R + 6, R + 2), l);
+  if (groups & 8) draw_picked(cells + 48, pairs, pick_of(R + 7, R + 3, R + 7, R + 3), l);
+  constexpr char H = 4 * K;
+  if ((PARTS & HI_PART) != 0 && (groups & 16))
+    draw_picked(cells + 64, high, pick_of(H + 2, H, H + 3, H + 1), l);
+}
+
+// apply_runs for a colony spanning more than LARGE_SPAN_ROWS rows: the same second pass, but
+// each block's lines are drawn from its words split into even and odd bytes (draw_split_line),
+// which crosses the halves of a vector three times a block instead of eight.
+template <unsigned PARTS>
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline change_summary apply_large(
+    rows& p, word runs, unsigned groups, const colony_looks& looks) {
+  // The grid rows of the lines drawn.
+  constexpr int FIRST_DRAWN = grid_row(FIRST_COLONY_LINE), END_DRAWN = grid_row(cell_writer::LINES);
+  constexpr word DRAWN = ((word{1} << END_DRAWN) - 1) & ~((word{1} << FIRST_DRAWN) - 1);
+  const word4 lane = {0, 1, 2, 3};
+  word4 cols_lo{}, cols_hi{}, were_lo{}, were_hi{}, any_lo{}, any_hi{};
+  __m256i births = _mm256_setzero_si256(), deaths = _mm256_setzero_si256();
+  word alive_rows = 0, changed_rows = 0;  // bit r: grid row r holds a live cell, changed
+  const line_looks look = line_looks_of(looks);
+  const byte_counts counts = byte_counts_of();
+  void* const cells = looks.cells;
+  for (int first, end; take_run(runs, first, end);) {
+    for (int r = first; r < end; r += LANES) {
+      const int i = r + ROW_PAD;
+      word4 was_lo, was_hi;
+      std::memcpy(&was_lo, p.lo.data() + i, sizeof was_lo);
+      std::memcpy(&was_hi, p.hi.data() + i, sizeof was_hi);
+      // The lanes of the run.
+      const word4 in_run = reinterpret_cast<word4>(lane < word4{} + static_cast<word>(end - r));
+      word4 ch_lo{}, ch_hi{};
+      if constexpr ((PARTS & LO_PART) != 0) {
+        word4 next;
+        std::memcpy(&next, p.next_lo.data() + i, sizeof next);
+        ch_lo = (was_lo ^ next) & in_run;
+        const word4 now = was_lo ^ ch_lo;
+        std::memcpy(p.lo.data() + i, &now, sizeof now);
+      }
+      if constexpr ((PARTS & HI_PART) != 0) {
+        word4 next;
+        std::memcpy(&next, p.next_hi.data() + i, sizeof next);
+        ch_hi = (was_hi ^ next) & in_run;
+        const word4 now = was_hi ^ ch_hi;
+        std::memcpy(p.hi.data() + i, &now, sizeof now);
+      }
+      was_lo &= in_run;
+      was_hi &= in_run;
+      const word4 now_lo = was_lo ^ ch_lo, now_hi = was_hi ^ ch_hi;
+      cols_lo |= now_lo;
+      cols_hi |= now_hi;
+      were_lo |= was_lo;
+      were_hi |= was_hi;
+      alive_rows |= word{nonzero(now_lo | now_hi)} << r;
+      const unsigned changed = nonzero(ch_lo | ch_hi);
+      if (!changed) continue;
+      changed_rows |= word{changed} << r;
+      any_lo |= ch_lo;
+      any_hi |= ch_hi;
+      // A byte counts at most 16 cells of the two words: each block's counts are added to
+      // the totals at once.
+      __m256i born = _mm256_setzero_si256(), died = _mm256_setzero_si256();
+      if constexpr ((PARTS & LO_PART) != 0) {
+        born = count_bytes(counts, ch_lo & now_lo);
+        died = count_bytes(counts, ch_lo & was_lo);
+      }
+      if constexpr ((PARTS & HI_PART) != 0) {
+        born = _mm256_add_epi8(born, count_bytes(counts, ch_hi & now_hi));
+        died = _mm256_add_epi8(died, count_bytes(counts, ch_hi & was_hi));
+      }
+      births = _mm256_add_epi64(births, _mm256_sad_epu8(born, _mm256_setzero_si256()));
+      deaths = _mm256_add_epi64(deaths, _mm256_sad_epu8(died, _mm256_setzero_si256()));
+      const unsigned to_draw = changed & static_cast<unsigned>(DRAWN >> r);
+      if (!to_draw) continue;
+      // Screen column j is grid column j + 1: the rows move by one, and column 0 goes.
+      const __m256i c_lo = as_m256((ch_lo >> 1) | (ch_hi << 63)), c_hi = as_m256(ch_hi >> 1);
+      const __m256i a_lo = as_m256((now_lo >> 1) | (now_hi << 63)), a_hi = as_m256(now_hi >> 1);
+      // The low words' even bytes (cells 0 to 7 of each group) in the low half and odd ones
+      // (cells 8 to 15) in the high half, for rows 0 and 1 of the block in pairs01 and rows 2
+      // and 3 in pairs23: in each half a row's changed bytes, its alive bytes, then the next
+      // row's. Split within the halves first, so that only two shuffles cross them.
+      const __m256i split = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15,
+                                             0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+      const __m256i sc = _mm256_shuffle_epi8(c_lo, split), sa = _mm256_shuffle_epi8(a_lo, split);
+      const __m256i even = _mm256_unpacklo_epi32(sc, sa), odd = _mm256_unpackhi_epi32(sc, sa);
+      const __m256i pairs01 = _mm256_permute2x128_si256(even, odd, 0x20),
+                    pairs23 = _mm256_permute2x128_si256(even, odd, 0x31);
+      // The high words' 16 cells of all four rows in both halves: row k's changed bytes at
+      // 4 k, its alive bytes at 4 k + 2.
+      __m256i high{};
+      if constexpr ((PARTS & HI_PART) != 0) {
+        const __m256i w = _mm256_or_si256(c_hi, _mm256_slli_epi64(a_hi, 16));
+        const __m256i packed = _mm256_shuffle_epi8(
+            w, _mm256_setr_epi8(0, 1, 2, 3, 8, 9, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                -1, -1, -1, -1, -1, -1, 0, 1, 2, 3, 8, 9, 10, 11));
+        high = _mm256_permute4x64_epi64(packed, 0xCC);
+      }
+      std::uint16_t* const line = line_cells(cells, screen_line(r));
+      constexpr int L = cell_writer::LINE_CELLS;
+      if (to_draw & 1) draw_split_line<PARTS, 0>(line, pairs01, high, groups, look);
+      if (to_draw & 2) draw_split_line<PARTS, 1>(line + L, pairs01, high, groups, look);
+      if (to_draw & 4) draw_split_line<PARTS, 2>(line + 2 * L, pairs23, high, groups, look);
+      if (to_draw & 8) draw_split_line<PARTS, 3>(line + 3 * L, pairs23, high, groups, look);
+    }
+  }
+  change_summary sum;
+  // The sums of each lane, births in the low half and deaths in the high.
+  const __m256i both = _mm256_add_epi64(_mm256_unpacklo_epi64(births, deaths),
+                                        _mm256_unpackhi_epi64(births, deaths));
+  const __m128i total =
+      _mm_add_epi64(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1));
+  sum.births = static_cast<int>(_mm_cvtsi128_si64(total));
+  sum.deaths = static_cast<int>(_mm_extract_epi64(total, 1));
+  sum.live_rows = alive_rows;
+  sum.changed_rows = changed_rows;
+  const __m128i cols = or_lanes(cols_lo, cols_hi), were = or_lanes(were_lo, were_hi),
+                any = or_lanes(any_lo, any_hi);
+  sum.cols_lo = static_cast<word>(_mm_cvtsi128_si64(cols));
+  sum.cols_hi = static_cast<word>(_mm_extract_epi64(cols, 1));
+  sum.were_lo = static_cast<word>(_mm_cvtsi128_si64(were));
+  sum.were_hi = static_cast<word>(_mm_extract_epi64(were, 1));
+  sum.changed_lo = static_cast<word>(_mm_cvtsi128_si64(any));
+  sum.changed_hi = static_cast<word>(_mm_extract_epi64(any, 1));
+  return sum;
+}
+
 // Looks that differ in both bytes (no screen's do) are drawn by the portable kernel's way.
 [[gnu::target(ZOLT_AVX2_TARGET), gnu::noinline, gnu::cold]] change_summary apply_any_looks(
     rows& p, word runs, near_columns near, const colony_looks& looks) {
@@ -548,6 +701,14 @@ template <unsigned PARTS>
   if (!share_second_byte(looks)) [[unlikely]]
     return apply_any_looks(p, runs, near, looks);
   const unsigned groups = groups_of(near);
+  if (large_span(runs)) switch (parts_of(near)) {
+      case LO_PART:
+        return apply_large<LO_PART>(p, runs, groups, looks);
+      case HI_PART:
+        return apply_large<HI_PART>(p, runs, groups, looks);
+      default:
+        return apply_large<BOTH_PARTS>(p, runs, groups, looks);
+    }
   switch (parts_of(near)) {
     case LO_PART:
       return apply_runs<LO_PART>(p, runs, groups, looks);
