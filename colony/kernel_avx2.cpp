@@ -352,116 +352,137 @@ template <unsigned PARTS, int K>
     draw_picked(cells + 64, high, pick_of(H + 2, H, H + 3, H + 1), l);
 }
 
-// apply_runs for a colony spanning more than LARGE_SPAN_ROWS rows: the same second pass, but
-// each block's lines are drawn from its words split into even and odd bytes (draw_split_line),
-// which crosses the halves of a vector three times a block instead of eight.
-template <unsigned PARTS>
-[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline change_summary apply_large(
-    rows& p, word runs, unsigned groups, const colony_looks& looks) {
+// What apply_large gathers over its blocks.
+// (Set up by value-initialisation in apply_large: a constructor of its own would be compiled
+// without the kernel's instruction sets.)
+struct large_sums {
+  word4 cols_lo, cols_hi, were_lo, were_hi, any_lo, any_hi;
+  __m256i births, deaths;
+  word alive_rows, changed_rows;  // bit r: grid row r holds a live cell, changed
+};
+
+// One block of apply_large, rows r to r + 3; PAST_END when the block goes past end, the end
+// of its run, whose rows keep their words (a block within its run needs no mask).
+template <unsigned PARTS, bool PAST_END>
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline void large_block(
+    rows& p, int r, int end, unsigned groups, const line_looks& look, const byte_counts& counts,
+    void* cells, large_sums& s) {
   // The grid rows of the lines drawn.
   constexpr int FIRST_DRAWN = grid_row(FIRST_COLONY_LINE), END_DRAWN = grid_row(cell_writer::LINES);
   constexpr word DRAWN = ((word{1} << END_DRAWN) - 1) & ~((word{1} << FIRST_DRAWN) - 1);
-  const word4 lane = {0, 1, 2, 3};
-  word4 cols_lo{}, cols_hi{}, were_lo{}, were_hi{}, any_lo{}, any_hi{};
-  __m256i births = _mm256_setzero_si256(), deaths = _mm256_setzero_si256();
-  word alive_rows = 0, changed_rows = 0;  // bit r: grid row r holds a live cell, changed
+  const int i = r + ROW_PAD;
+  word4 was_lo, was_hi;
+  std::memcpy(&was_lo, p.lo.data() + i, sizeof was_lo);
+  std::memcpy(&was_hi, p.hi.data() + i, sizeof was_hi);
+  // The lanes of the run: all of a block that ends within it.
+  word4 in_run = word4{} - 1;
+  if constexpr (PAST_END) {
+    const word4 lane = {0, 1, 2, 3};
+    in_run = reinterpret_cast<word4>(lane < word4{} + static_cast<word>(end - r));
+  }
+  word4 ch_lo{}, ch_hi{};
+  if constexpr ((PARTS & LO_PART) != 0) {
+    word4 next;
+    std::memcpy(&next, p.next_lo.data() + i, sizeof next);
+    ch_lo = (was_lo ^ next) & in_run;
+    const word4 now = was_lo ^ ch_lo;
+    std::memcpy(p.lo.data() + i, &now, sizeof now);
+  }
+  if constexpr ((PARTS & HI_PART) != 0) {
+    word4 next;
+    std::memcpy(&next, p.next_hi.data() + i, sizeof next);
+    ch_hi = (was_hi ^ next) & in_run;
+    const word4 now = was_hi ^ ch_hi;
+    std::memcpy(p.hi.data() + i, &now, sizeof now);
+  }
+  was_lo &= in_run;
+  was_hi &= in_run;
+  const word4 now_lo = was_lo ^ ch_lo, now_hi = was_hi ^ ch_hi;
+  s.cols_lo |= now_lo;
+  s.cols_hi |= now_hi;
+  s.were_lo |= was_lo;
+  s.were_hi |= was_hi;
+  s.alive_rows |= word{nonzero(now_lo | now_hi)} << r;
+  const unsigned changed = nonzero(ch_lo | ch_hi);
+  if (!changed) return;
+  s.changed_rows |= word{changed} << r;
+  s.any_lo |= ch_lo;
+  s.any_hi |= ch_hi;
+  // A byte counts at most 16 cells of the two words: each block's counts are added to
+  // the totals at once.
+  __m256i born = _mm256_setzero_si256(), died = _mm256_setzero_si256();
+  if constexpr ((PARTS & LO_PART) != 0) {
+    born = count_bytes(counts, ch_lo & now_lo);
+    died = count_bytes(counts, ch_lo & was_lo);
+  }
+  if constexpr ((PARTS & HI_PART) != 0) {
+    born = _mm256_add_epi8(born, count_bytes(counts, ch_hi & now_hi));
+    died = _mm256_add_epi8(died, count_bytes(counts, ch_hi & was_hi));
+  }
+  s.births = _mm256_add_epi64(s.births, _mm256_sad_epu8(born, _mm256_setzero_si256()));
+  s.deaths = _mm256_add_epi64(s.deaths, _mm256_sad_epu8(died, _mm256_setzero_si256()));
+  const unsigned to_draw = changed & static_cast<unsigned>(DRAWN >> r);
+  if (!to_draw) return;
+  // Screen column j is grid column j + 1: the rows move by one, and column 0 goes.
+  const __m256i c_lo = as_m256((ch_lo >> 1) | (ch_hi << 63)), c_hi = as_m256(ch_hi >> 1);
+  const __m256i a_lo = as_m256((now_lo >> 1) | (now_hi << 63)), a_hi = as_m256(now_hi >> 1);
+  // The low words' even bytes (cells 0 to 7 of each group) in the low half and odd ones
+  // (cells 8 to 15) in the high half, for rows 0 and 1 of the block in pairs01 and rows 2
+  // and 3 in pairs23: in each half a row's changed bytes, its alive bytes, then the next
+  // row's. Split within the halves first, so that only two shuffles cross them.
+  const __m256i split = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2,
+                                         4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+  const __m256i sc = _mm256_shuffle_epi8(c_lo, split), sa = _mm256_shuffle_epi8(a_lo, split);
+  const __m256i even = _mm256_unpacklo_epi32(sc, sa), odd = _mm256_unpackhi_epi32(sc, sa);
+  const __m256i pairs01 = _mm256_permute2x128_si256(even, odd, 0x20),
+                pairs23 = _mm256_permute2x128_si256(even, odd, 0x31);
+  // The high words' 16 cells of all four rows in both halves: row k's changed bytes at
+  // 4 k, its alive bytes at 4 k + 2.
+  __m256i high{};
+  if constexpr ((PARTS & HI_PART) != 0) {
+    const __m256i w = _mm256_or_si256(c_hi, _mm256_slli_epi64(a_hi, 16));
+    const __m256i packed = _mm256_shuffle_epi8(
+        w, _mm256_setr_epi8(0, 1, 2, 3, 8, 9, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                            -1, -1, -1, -1, -1, 0, 1, 2, 3, 8, 9, 10, 11));
+    high = _mm256_permute4x64_epi64(packed, 0xCC);
+  }
+  std::uint16_t* const line = line_cells(cells, screen_line(r));
+  constexpr int L = cell_writer::LINE_CELLS;
+  if (to_draw & 1) draw_split_line<PARTS, 0>(line, pairs01, high, groups, look);
+  if (to_draw & 2) draw_split_line<PARTS, 1>(line + L, pairs01, high, groups, look);
+  if (to_draw & 4) draw_split_line<PARTS, 2>(line + 2 * L, pairs23, high, groups, look);
+  if (to_draw & 8) draw_split_line<PARTS, 3>(line + 3 * L, pairs23, high, groups, look);
+}
+
+// apply_runs for a colony spanning more than LARGE_SPAN_ROWS rows: the same second pass, but
+// the blocks within a run are not masked, and each block's lines are drawn from its words
+// split into even and odd bytes (draw_split_line), which crosses the halves of a vector three
+// times a block instead of eight.
+template <unsigned PARTS>
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline change_summary apply_large(
+    rows& p, word runs, unsigned groups, const colony_looks& looks) {
+  large_sums s{};
   const line_looks look = line_looks_of(looks);
   const byte_counts counts = byte_counts_of();
   void* const cells = looks.cells;
   for (int first, end; take_run(runs, first, end);) {
-    for (int r = first; r < end; r += LANES) {
-      const int i = r + ROW_PAD;
-      word4 was_lo, was_hi;
-      std::memcpy(&was_lo, p.lo.data() + i, sizeof was_lo);
-      std::memcpy(&was_hi, p.hi.data() + i, sizeof was_hi);
-      // The lanes of the run.
-      const word4 in_run = reinterpret_cast<word4>(lane < word4{} + static_cast<word>(end - r));
-      word4 ch_lo{}, ch_hi{};
-      if constexpr ((PARTS & LO_PART) != 0) {
-        word4 next;
-        std::memcpy(&next, p.next_lo.data() + i, sizeof next);
-        ch_lo = (was_lo ^ next) & in_run;
-        const word4 now = was_lo ^ ch_lo;
-        std::memcpy(p.lo.data() + i, &now, sizeof now);
-      }
-      if constexpr ((PARTS & HI_PART) != 0) {
-        word4 next;
-        std::memcpy(&next, p.next_hi.data() + i, sizeof next);
-        ch_hi = (was_hi ^ next) & in_run;
-        const word4 now = was_hi ^ ch_hi;
-        std::memcpy(p.hi.data() + i, &now, sizeof now);
-      }
-      was_lo &= in_run;
-      was_hi &= in_run;
-      const word4 now_lo = was_lo ^ ch_lo, now_hi = was_hi ^ ch_hi;
-      cols_lo |= now_lo;
-      cols_hi |= now_hi;
-      were_lo |= was_lo;
-      were_hi |= was_hi;
-      alive_rows |= word{nonzero(now_lo | now_hi)} << r;
-      const unsigned changed = nonzero(ch_lo | ch_hi);
-      if (!changed) continue;
-      changed_rows |= word{changed} << r;
-      any_lo |= ch_lo;
-      any_hi |= ch_hi;
-      // A byte counts at most 16 cells of the two words: each block's counts are added to
-      // the totals at once.
-      __m256i born = _mm256_setzero_si256(), died = _mm256_setzero_si256();
-      if constexpr ((PARTS & LO_PART) != 0) {
-        born = count_bytes(counts, ch_lo & now_lo);
-        died = count_bytes(counts, ch_lo & was_lo);
-      }
-      if constexpr ((PARTS & HI_PART) != 0) {
-        born = _mm256_add_epi8(born, count_bytes(counts, ch_hi & now_hi));
-        died = _mm256_add_epi8(died, count_bytes(counts, ch_hi & was_hi));
-      }
-      births = _mm256_add_epi64(births, _mm256_sad_epu8(born, _mm256_setzero_si256()));
-      deaths = _mm256_add_epi64(deaths, _mm256_sad_epu8(died, _mm256_setzero_si256()));
-      const unsigned to_draw = changed & static_cast<unsigned>(DRAWN >> r);
-      if (!to_draw) continue;
-      // Screen column j is grid column j + 1: the rows move by one, and column 0 goes.
-      const __m256i c_lo = as_m256((ch_lo >> 1) | (ch_hi << 63)), c_hi = as_m256(ch_hi >> 1);
-      const __m256i a_lo = as_m256((now_lo >> 1) | (now_hi << 63)), a_hi = as_m256(now_hi >> 1);
-      // The low words' even bytes (cells 0 to 7 of each group) in the low half and odd ones
-      // (cells 8 to 15) in the high half, for rows 0 and 1 of the block in pairs01 and rows 2
-      // and 3 in pairs23: in each half a row's changed bytes, its alive bytes, then the next
-      // row's. Split within the halves first, so that only two shuffles cross them.
-      const __m256i split = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15,
-                                             0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
-      const __m256i sc = _mm256_shuffle_epi8(c_lo, split), sa = _mm256_shuffle_epi8(a_lo, split);
-      const __m256i even = _mm256_unpacklo_epi32(sc, sa), odd = _mm256_unpackhi_epi32(sc, sa);
-      const __m256i pairs01 = _mm256_permute2x128_si256(even, odd, 0x20),
-                    pairs23 = _mm256_permute2x128_si256(even, odd, 0x31);
-      // The high words' 16 cells of all four rows in both halves: row k's changed bytes at
-      // 4 k, its alive bytes at 4 k + 2.
-      __m256i high{};
-      if constexpr ((PARTS & HI_PART) != 0) {
-        const __m256i w = _mm256_or_si256(c_hi, _mm256_slli_epi64(a_hi, 16));
-        const __m256i packed = _mm256_shuffle_epi8(
-            w, _mm256_setr_epi8(0, 1, 2, 3, 8, 9, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                -1, -1, -1, -1, -1, -1, 0, 1, 2, 3, 8, 9, 10, 11));
-        high = _mm256_permute4x64_epi64(packed, 0xCC);
-      }
-      std::uint16_t* const line = line_cells(cells, screen_line(r));
-      constexpr int L = cell_writer::LINE_CELLS;
-      if (to_draw & 1) draw_split_line<PARTS, 0>(line, pairs01, high, groups, look);
-      if (to_draw & 2) draw_split_line<PARTS, 1>(line + L, pairs01, high, groups, look);
-      if (to_draw & 4) draw_split_line<PARTS, 2>(line + 2 * L, pairs23, high, groups, look);
-      if (to_draw & 8) draw_split_line<PARTS, 3>(line + 3 * L, pairs23, high, groups, look);
-    }
+    int r = first;
+    for (; r + LANES <= end; r += LANES)
+      large_block<PARTS, false>(p, r, end, groups, look, counts, cells, s);
+    if (r < end) large_block<PARTS, true>(p, r, end, groups, look, counts, cells, s);
   }
   change_summary sum;
   // The sums of each lane, births in the low half and deaths in the high.
-  const __m256i both = _mm256_add_epi64(_mm256_unpacklo_epi64(births, deaths),
-                                        _mm256_unpackhi_epi64(births, deaths));
+  const __m256i both = _mm256_add_epi64(_mm256_unpacklo_epi64(s.births, s.deaths),
+                                        _mm256_unpackhi_epi64(s.births, s.deaths));
   const __m128i total =
       _mm_add_epi64(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1));
   sum.births = static_cast<int>(_mm_cvtsi128_si64(total));
   sum.deaths = static_cast<int>(_mm_extract_epi64(total, 1));
-  sum.live_rows = alive_rows;
-  sum.changed_rows = changed_rows;
-  const __m128i cols = or_lanes(cols_lo, cols_hi), were = or_lanes(were_lo, were_hi),
-                any = or_lanes(any_lo, any_hi);
+  sum.live_rows = s.alive_rows;
+  sum.changed_rows = s.changed_rows;
+  const __m128i cols = or_lanes(s.cols_lo, s.cols_hi), were = or_lanes(s.were_lo, s.were_hi),
+                any = or_lanes(s.any_lo, s.any_hi);
   sum.cols_lo = static_cast<word>(_mm_cvtsi128_si64(cols));
   sum.cols_hi = static_cast<word>(_mm_extract_epi64(cols, 1));
   sum.were_lo = static_cast<word>(_mm_cvtsi128_si64(were));
