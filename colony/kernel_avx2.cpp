@@ -357,7 +357,8 @@ template <unsigned PARTS, int K>
 // without the kernel's instruction sets.)
 struct large_sums {
   word4 cols_lo, cols_hi, were_lo, were_hi, any_lo, any_hi;
-  __m256i births, deaths;
+  __m256i births, deaths;         // the sums of each lane
+  __m256i born, died;             // the run's counts of each byte
   word alive_rows, changed_rows;  // bit r: grid row r holds a live cell, changed
 };
 
@@ -408,19 +409,20 @@ template <unsigned PARTS, bool PAST_END>
   s.changed_rows |= word{changed} << r;
   s.any_lo |= ch_lo;
   s.any_hi |= ch_hi;
-  // A byte counts at most 16 cells of the two words: each block's counts are added to
-  // the totals at once.
-  __m256i born = _mm256_setzero_si256(), died = _mm256_setzero_si256();
+  // Births and deaths counted byte by byte and added up a run at a time (apply_large). The
+  // high words hold 17 columns: their births and deaths are counted together, births in the
+  // low half of each lane and deaths in the high one.
   if constexpr ((PARTS & LO_PART) != 0) {
-    born = count_bytes(counts, ch_lo & now_lo);
-    died = count_bytes(counts, ch_lo & was_lo);
+    s.born = _mm256_add_epi8(s.born, count_bytes(counts, ch_lo & now_lo));
+    s.died = _mm256_add_epi8(s.died, count_bytes(counts, ch_lo & was_lo));
   }
   if constexpr ((PARTS & HI_PART) != 0) {
-    born = _mm256_add_epi8(born, count_bytes(counts, ch_hi & now_hi));
-    died = _mm256_add_epi8(died, count_bytes(counts, ch_hi & was_hi));
+    const __m256i both = count_bytes(
+        counts,
+        (ch_hi & now_hi) | reinterpret_cast<word4>(_mm256_slli_epi64(as_m256(ch_hi & was_hi), 32)));
+    s.born = _mm256_add_epi8(s.born, _mm256_and_si256(both, _mm256_set1_epi64x(0xFFFFFFFF)));
+    s.died = _mm256_add_epi8(s.died, _mm256_srli_epi64(both, 32));
   }
-  s.births = _mm256_add_epi64(s.births, _mm256_sad_epu8(born, _mm256_setzero_si256()));
-  s.deaths = _mm256_add_epi64(s.deaths, _mm256_sad_epu8(died, _mm256_setzero_si256()));
   const unsigned to_draw = changed & static_cast<unsigned>(DRAWN >> r);
   if (!to_draw) return;
   // Screen column j is grid column j + 1: the rows move by one, and column 0 goes.
@@ -454,6 +456,10 @@ template <unsigned PARTS, bool PAST_END>
   if (to_draw & 8) draw_split_line<PARTS, 3>(line + 3 * L, pairs23, high, groups, look);
 }
 
+// A byte of large_sums' counts adds up to 16 cells a block (8 of a low word, 8 of a high one)
+// over a run, which lies within the world's rows.
+static_assert((TALL_ROW_LIMIT + LANES) / LANES * 16 <= 255);
+
 // apply_runs for a colony spanning more than LARGE_SPAN_ROWS rows: the same second pass, but
 // the blocks within a run are not masked, and each block's lines are drawn from its words
 // split into even and odd bytes (draw_split_line), which crosses the halves of a vector three
@@ -470,6 +476,9 @@ template <unsigned PARTS>
     for (; r + LANES <= end; r += LANES)
       large_block<PARTS, false>(p, r, end, groups, look, counts, cells, s);
     if (r < end) large_block<PARTS, true>(p, r, end, groups, look, counts, cells, s);
+    s.births = _mm256_add_epi64(s.births, _mm256_sad_epu8(s.born, _mm256_setzero_si256()));
+    s.deaths = _mm256_add_epi64(s.deaths, _mm256_sad_epu8(s.died, _mm256_setzero_si256()));
+    s.born = s.died = _mm256_setzero_si256();
   }
   change_summary sum;
   // The sums of each lane, births in the low half and deaths in the high.
