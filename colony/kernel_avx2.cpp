@@ -49,13 +49,68 @@ inline bool small_span(word runs, near_columns near) {
   return span_of(runs) <= SMALL_ROWS && !near.hi && !(near.lo >> 63);
 }
 
+// A colony whose rows span more than this many is taken by the passes for large spans
+// (next_vertical); a smaller one not small_span's by the passes shared with the other kernels.
+constexpr int LARGE_SPAN_ROWS = 8;
+inline bool large_span(word runs) {
+  return span_of(runs) > LARGE_SPAN_ROWS;
+}
+
+// The next state of the rows in words [from, to), four at a time, from vertical sums first:
+// the rows above and below a block are loaded from the grid one word off, so no sums cross
+// the lanes of a vector (on this processor's family a shuffle across the halves of a vector
+// issues one a cycle); the sums' neighbours to the left and right are shifts within a lane.
+// The words of a part not asked for are neither computed nor stored. REQUIRES: the words
+// readable from from - 1 to to + LANES, writable from from to to + LANES.
+template <unsigned PARTS>
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline void next_vertical(rows& p, int from,
+                                                                                int to) {
+  for (int i = from; i < to; i += LANES) {
+    word4 u, c, d;
+    std::memcpy(&u, p.lo.data() + i - 1, sizeof u);
+    std::memcpy(&c, p.lo.data() + i, sizeof c);
+    std::memcpy(&d, p.lo.data() + i + 1, sizeof d);
+    const word4 x_lo = c, v0l = u ^ c ^ d, v1l = (u & (c | d)) | (c & d);
+    std::memcpy(&u, p.hi.data() + i - 1, sizeof u);
+    std::memcpy(&c, p.hi.data() + i, sizeof c);
+    std::memcpy(&d, p.hi.data() + i + 1, sizeof d);
+    const word4 x_hi = c, v0h = u ^ c ^ d, v1h = (u & (c | d)) | (c & d);
+    word4 next;
+    if constexpr ((PARTS & LO_PART) != 0) {
+      next_state(next, x_lo, v0l << 1, v1l << 1, v0l, v1l, (v0l >> 1) | (v0h << 63),
+                 (v1l >> 1) | (v1h << 63));
+      std::memcpy(p.next_lo.data() + i, &next, sizeof next);
+    }
+    if constexpr ((PARTS & HI_PART) != 0) {
+      next_state(next, x_hi, (v0h << 1) | (v0l >> 63), (v1h << 1) | (v1l >> 63), v0h, v1h, v0h >> 1,
+                 v1h >> 1);
+      next &= HI_COLUMNS;
+      std::memcpy(p.next_hi.data() + i, &next, sizeof next);
+    }
+  }
+}
+template <unsigned PARTS>
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline void next_vertical_runs(rows& p,
+                                                                                     word runs) {
+  for (int first, end; take_run(runs, first, end);)
+    next_vertical<PARTS>(p, first + ROW_PAD, end + ROW_PAD);
+}
+
 // The next state goes through memory: made in the second pass from sums kept in registers,
 // it waited on them, and every workload ran 6 to 11 % slower.
 [[gnu::target(ZOLT_AVX2_TARGET)]] void next_avx2(rows& p, word runs, near_columns near) {
   // A small or narrow colony's generation is made whole by the second pass (small_generation,
   // window_generation).
   if (small_span(runs, near) || window_start(runs, near) >= 0) return;
-  next_near<word4, LANES>(p, runs, near);
+  if (!large_span(runs)) return next_near<word4, LANES>(p, runs, near);
+  switch (parts_of(near)) {
+    case LO_PART:
+      return next_vertical_runs<LO_PART>(p, runs);
+    case HI_PART:
+      return next_vertical_runs<HI_PART>(p, runs);
+    default:
+      return next_vertical_runs<BOTH_PARTS>(p, runs);
+  }
 }
 
 [[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline __m256i as_m256(word4 v) {
@@ -267,6 +322,189 @@ template <unsigned PARTS>
   sum.changed_rows = changed_rows;
   const __m128i cols = or_lanes(cols_lo, cols_hi), were = or_lanes(were_lo, were_hi),
                 any = or_lanes(any_lo, any_hi);
+  sum.cols_lo = static_cast<word>(_mm_cvtsi128_si64(cols));
+  sum.cols_hi = static_cast<word>(_mm_extract_epi64(cols, 1));
+  sum.were_lo = static_cast<word>(_mm_cvtsi128_si64(were));
+  sum.were_hi = static_cast<word>(_mm_extract_epi64(were, 1));
+  sum.changed_lo = static_cast<word>(_mm_cvtsi128_si64(any));
+  sum.changed_hi = static_cast<word>(_mm_extract_epi64(any, 1));
+  return sum;
+}
+
+// Draws sixteen cells from the bytes of src that pick gives each: a cell's alive byte to its
+// first byte and its changed byte to its second, then lifted and blended as draw_group does.
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline void draw_picked(std::uint16_t* cells,
+                                                                              __m256i src,
+                                                                              __m256i pick,
+                                                                              const line_looks& l) {
+  const __m256i bits = _mm256_mullo_epi16(_mm256_shuffle_epi8(src, pick), l.lift);
+  const __m256i look = _mm256_blendv_epi8(l.dead, l.alive, bits);
+  const __m256i changed = _mm256_srai_epi16(bits, 15);
+  __m256i* const at = reinterpret_cast<__m256i*>(cells);
+  _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), look, changed));
+}
+// The pick of cells 0 to 7 from bytes a and c of the low half, 8 to 15 from bytes a1 and c1 of
+// the high one.
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline __m256i pick_of(char a, char c,
+                                                                             char a1, char c1) {
+  return _mm256_setr_epi8(a, c, a, c, a, c, a, c, a, c, a, c, a, c, a, c, a1, c1, a1, c1, a1, c1,
+                          a1, c1, a1, c1, a1, c1, a1, c1, a1, c1);
+}
+// Draws row K of a block (K: 0 to 3) from pairs (the split low words of its two rows) and
+// high (the high words of the four), in the groups groups holds.
+template <unsigned PARTS, int K>
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline void draw_split_line(
+    std::uint16_t* cells, __m256i pairs, __m256i high, unsigned groups, const line_looks& l) {
+  constexpr char R = 8 * (K & 1);  // the row's bytes in each half of pairs
+  if (groups & 1) draw_picked(cells, pairs, pick_of(R + 4, R, R + 4, R), l);
+  if (groups & 2) draw_picked(cells + 16, pairs, pick_of(R + 5, R + 1, R + 5, R + 1), l);
+  if (groups & 4) draw_picked(cells + 32, pairs, pick_of(R + 6, R + 2, R + 6, R + 2), l);
+  if (groups & 8) draw_picked(cells + 48, pairs, pick_of(R + 7, R + 3, R + 7, R + 3), l);
+  constexpr char H = 4 * K;
+  if ((PARTS & HI_PART) != 0 && (groups & 16))
+    draw_picked(cells + 64, high, pick_of(H + 2, H, H + 3, H + 1), l);
+}
+
+// What apply_large gathers over its blocks.
+// (Set up by value-initialisation in apply_large: a constructor of its own would be compiled
+// without the kernel's instruction sets.)
+struct large_sums {
+  word4 cols_lo, cols_hi, were_lo, were_hi, any_lo, any_hi;
+  __m256i births, deaths;         // the sums of each lane
+  __m256i born, died;             // the run's counts of each byte
+  word alive_rows, changed_rows;  // bit r: grid row r holds a live cell, changed
+};
+
+// One block of apply_large, rows r to r + 3; PAST_END when the block goes past end, the end
+// of its run, whose rows keep their words (a block within its run needs no mask).
+template <unsigned PARTS, bool PAST_END>
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline void large_block(
+    rows& p, int r, int end, unsigned groups, const line_looks& look, const byte_counts& counts,
+    void* cells, large_sums& s) {
+  // The grid rows of the lines drawn.
+  constexpr int FIRST_DRAWN = grid_row(FIRST_COLONY_LINE), END_DRAWN = grid_row(cell_writer::LINES);
+  constexpr word DRAWN = ((word{1} << END_DRAWN) - 1) & ~((word{1} << FIRST_DRAWN) - 1);
+  const int i = r + ROW_PAD;
+  word4 was_lo, was_hi;
+  std::memcpy(&was_lo, p.lo.data() + i, sizeof was_lo);
+  std::memcpy(&was_hi, p.hi.data() + i, sizeof was_hi);
+  // The lanes of the run: all of a block that ends within it.
+  word4 in_run = word4{} - 1;
+  if constexpr (PAST_END) {
+    const word4 lane = {0, 1, 2, 3};
+    in_run = reinterpret_cast<word4>(lane < word4{} + static_cast<word>(end - r));
+  }
+  word4 ch_lo{}, ch_hi{};
+  if constexpr ((PARTS & LO_PART) != 0) {
+    word4 next;
+    std::memcpy(&next, p.next_lo.data() + i, sizeof next);
+    ch_lo = (was_lo ^ next) & in_run;
+    const word4 now = was_lo ^ ch_lo;
+    std::memcpy(p.lo.data() + i, &now, sizeof now);
+  }
+  if constexpr ((PARTS & HI_PART) != 0) {
+    word4 next;
+    std::memcpy(&next, p.next_hi.data() + i, sizeof next);
+    ch_hi = (was_hi ^ next) & in_run;
+    const word4 now = was_hi ^ ch_hi;
+    std::memcpy(p.hi.data() + i, &now, sizeof now);
+  }
+  was_lo &= in_run;
+  was_hi &= in_run;
+  const word4 now_lo = was_lo ^ ch_lo, now_hi = was_hi ^ ch_hi;
+  s.cols_lo |= now_lo;
+  s.cols_hi |= now_hi;
+  s.were_lo |= was_lo;
+  s.were_hi |= was_hi;
+  s.alive_rows |= word{nonzero(now_lo | now_hi)} << r;
+  const unsigned changed = nonzero(ch_lo | ch_hi);
+  if (!changed) return;
+  s.changed_rows |= word{changed} << r;
+  s.any_lo |= ch_lo;
+  s.any_hi |= ch_hi;
+  // Births and deaths counted byte by byte and added up a run at a time (apply_large). The
+  // high words hold 17 columns: their births and deaths are counted together, births in the
+  // low half of each lane and deaths in the high one.
+  if constexpr ((PARTS & LO_PART) != 0) {
+    s.born = _mm256_add_epi8(s.born, count_bytes(counts, ch_lo & now_lo));
+    s.died = _mm256_add_epi8(s.died, count_bytes(counts, ch_lo & was_lo));
+  }
+  if constexpr ((PARTS & HI_PART) != 0) {
+    const __m256i both = count_bytes(
+        counts,
+        (ch_hi & now_hi) | reinterpret_cast<word4>(_mm256_slli_epi64(as_m256(ch_hi & was_hi), 32)));
+    s.born = _mm256_add_epi8(s.born, _mm256_and_si256(both, _mm256_set1_epi64x(0xFFFFFFFF)));
+    s.died = _mm256_add_epi8(s.died, _mm256_srli_epi64(both, 32));
+  }
+  const unsigned to_draw = changed & static_cast<unsigned>(DRAWN >> r);
+  if (!to_draw) return;
+  // Screen column j is grid column j + 1: the rows move by one, and column 0 goes.
+  const __m256i c_lo = as_m256((ch_lo >> 1) | (ch_hi << 63)), c_hi = as_m256(ch_hi >> 1);
+  const __m256i a_lo = as_m256((now_lo >> 1) | (now_hi << 63)), a_hi = as_m256(now_hi >> 1);
+  // The low words' even bytes (cells 0 to 7 of each group) in the low half and odd ones
+  // (cells 8 to 15) in the high half, for rows 0 and 1 of the block in pairs01 and rows 2
+  // and 3 in pairs23: in each half a row's changed bytes, its alive bytes, then the next
+  // row's. Split within the halves first, so that only two shuffles cross them.
+  const __m256i split = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2,
+                                         4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+  const __m256i sc = _mm256_shuffle_epi8(c_lo, split), sa = _mm256_shuffle_epi8(a_lo, split);
+  const __m256i even = _mm256_unpacklo_epi32(sc, sa), odd = _mm256_unpackhi_epi32(sc, sa);
+  const __m256i pairs01 = _mm256_permute2x128_si256(even, odd, 0x20),
+                pairs23 = _mm256_permute2x128_si256(even, odd, 0x31);
+  // The high words' 16 cells of all four rows in both halves: row k's changed bytes at
+  // 4 k, its alive bytes at 4 k + 2.
+  __m256i high{};
+  if constexpr ((PARTS & HI_PART) != 0) {
+    const __m256i w = _mm256_or_si256(c_hi, _mm256_slli_epi64(a_hi, 16));
+    const __m256i packed = _mm256_shuffle_epi8(
+        w, _mm256_setr_epi8(0, 1, 2, 3, 8, 9, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                            -1, -1, -1, -1, -1, 0, 1, 2, 3, 8, 9, 10, 11));
+    high = _mm256_permute4x64_epi64(packed, 0xCC);
+  }
+  std::uint16_t* const line = line_cells(cells, screen_line(r));
+  constexpr int L = cell_writer::LINE_CELLS;
+  if (to_draw & 1) draw_split_line<PARTS, 0>(line, pairs01, high, groups, look);
+  if (to_draw & 2) draw_split_line<PARTS, 1>(line + L, pairs01, high, groups, look);
+  if (to_draw & 4) draw_split_line<PARTS, 2>(line + 2 * L, pairs23, high, groups, look);
+  if (to_draw & 8) draw_split_line<PARTS, 3>(line + 3 * L, pairs23, high, groups, look);
+}
+
+// A byte of large_sums' counts adds up to 16 cells a block (8 of a low word, 8 of a high one)
+// over a run, which lies within the world's rows.
+static_assert((TALL_ROW_LIMIT + LANES) / LANES * 16 <= 255);
+
+// apply_runs for a colony spanning more than LARGE_SPAN_ROWS rows: the same second pass, but
+// the blocks within a run are not masked, and each block's lines are drawn from its words
+// split into even and odd bytes (draw_split_line), which crosses the halves of a vector three
+// times a block instead of eight.
+template <unsigned PARTS>
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline change_summary apply_large(
+    rows& p, word runs, unsigned groups, const colony_looks& looks) {
+  large_sums s{};
+  const line_looks look = line_looks_of(looks);
+  const byte_counts counts = byte_counts_of();
+  void* const cells = looks.cells;
+  for (int first, end; take_run(runs, first, end);) {
+    int r = first;
+    for (; r + LANES <= end; r += LANES)
+      large_block<PARTS, false>(p, r, end, groups, look, counts, cells, s);
+    if (r < end) large_block<PARTS, true>(p, r, end, groups, look, counts, cells, s);
+    s.births = _mm256_add_epi64(s.births, _mm256_sad_epu8(s.born, _mm256_setzero_si256()));
+    s.deaths = _mm256_add_epi64(s.deaths, _mm256_sad_epu8(s.died, _mm256_setzero_si256()));
+    s.born = s.died = _mm256_setzero_si256();
+  }
+  change_summary sum;
+  // The sums of each lane, births in the low half and deaths in the high.
+  const __m256i both = _mm256_add_epi64(_mm256_unpacklo_epi64(s.births, s.deaths),
+                                        _mm256_unpackhi_epi64(s.births, s.deaths));
+  const __m128i total =
+      _mm_add_epi64(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1));
+  sum.births = static_cast<int>(_mm_cvtsi128_si64(total));
+  sum.deaths = static_cast<int>(_mm_extract_epi64(total, 1));
+  sum.live_rows = s.alive_rows;
+  sum.changed_rows = s.changed_rows;
+  const __m128i cols = or_lanes(s.cols_lo, s.cols_hi), were = or_lanes(s.were_lo, s.were_hi),
+                any = or_lanes(s.any_lo, s.any_hi);
   sum.cols_lo = static_cast<word>(_mm_cvtsi128_si64(cols));
   sum.cols_hi = static_cast<word>(_mm_extract_epi64(cols, 1));
   sum.were_lo = static_cast<word>(_mm_cvtsi128_si64(were));
@@ -699,6 +937,14 @@ template <unsigned PARTS>
   if (!share_second_byte(looks)) [[unlikely]]
     return apply_any_looks(p, runs, near, looks);
   const unsigned groups = groups_of(near);
+  if (large_span(runs)) switch (parts_of(near)) {
+      case LO_PART:
+        return apply_large<LO_PART>(p, runs, groups, looks);
+      case HI_PART:
+        return apply_large<HI_PART>(p, runs, groups, looks);
+      default:
+        return apply_large<BOTH_PARTS>(p, runs, groups, looks);
+    }
   switch (parts_of(near)) {
     case LO_PART:
       return apply_runs<LO_PART>(p, runs, groups, looks);
