@@ -49,13 +49,6 @@ inline bool small_span(word runs, near_columns near) {
   return span_of(runs) <= SMALL_ROWS && !near.hi && !(near.lo >> 63);
 }
 
-// A colony whose rows span more than this many is taken by the passes for large spans
-// (next_vertical); a smaller one not small_span's by the passes shared with the other kernels.
-constexpr int LARGE_SPAN_ROWS = 8;
-inline bool large_span(word runs) {
-  return span_of(runs) > LARGE_SPAN_ROWS;
-}
-
 // The next state of the rows in words [from, to), four at a time, from vertical sums first:
 // the rows above and below a block are loaded from the grid one word off, so no sums cross
 // the lanes of a vector (on this processor's family a shuffle across the halves of a vector
@@ -102,7 +95,6 @@ template <unsigned PARTS>
   // A small or narrow colony's generation is made whole by the second pass (small_generation,
   // window_generation).
   if (small_span(runs, near) || window_start(runs, near) >= 0) return;
-  if (!large_span(runs)) return next_near<word4, LANES>(p, runs, near);
   switch (parts_of(near)) {
     case LO_PART:
       return next_vertical_runs<LO_PART>(p, runs);
@@ -216,121 +208,6 @@ constexpr unsigned groups_of(near_columns near) {
   return _mm_or_si128(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
 }
 
-// Moves the new words of the rows of runs into the grid four rows a block, only in the lanes
-// of the run (the rows a block adds past its run keep their words); counts births and deaths
-// by the bits of the changed words byte by byte; keeps the summary in vectors, gathered once;
-// and draws the changed visible lines sixteen cells at a time, only in the groups near can
-// change.
-template <unsigned PARTS>
-[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline change_summary apply_runs(
-    rows& p, word runs, unsigned groups, const colony_looks& looks) {
-  // The grid rows of the lines drawn.
-  constexpr int FIRST_DRAWN = grid_row(FIRST_COLONY_LINE), END_DRAWN = grid_row(cell_writer::LINES);
-  constexpr word DRAWN = ((word{1} << END_DRAWN) - 1) & ~((word{1} << FIRST_DRAWN) - 1);
-  const word4 lane = {0, 1, 2, 3};
-  word4 cols_lo{}, cols_hi{}, were_lo{}, were_hi{}, any_lo{}, any_hi{};
-  __m256i births = _mm256_setzero_si256(), deaths = _mm256_setzero_si256();
-  word alive_rows = 0, changed_rows = 0;  // bit r: grid row r holds a live cell, changed
-  const line_looks look = line_looks_of(looks);
-  const byte_counts counts = byte_counts_of();
-  void* const cells = looks.cells;
-  for (int first, end; take_run(runs, first, end);) {
-    for (int r = first; r < end; r += LANES) {
-      const int i = r + ROW_PAD;
-      word4 was_lo, was_hi;
-      std::memcpy(&was_lo, p.lo.data() + i, sizeof was_lo);
-      std::memcpy(&was_hi, p.hi.data() + i, sizeof was_hi);
-      // The lanes of the run.
-      const word4 in_run = reinterpret_cast<word4>(lane < word4{} + static_cast<word>(end - r));
-      word4 ch_lo{}, ch_hi{};
-      if constexpr ((PARTS & LO_PART) != 0) {
-        word4 next;
-        std::memcpy(&next, p.next_lo.data() + i, sizeof next);
-        ch_lo = (was_lo ^ next) & in_run;
-        const word4 now = was_lo ^ ch_lo;
-        std::memcpy(p.lo.data() + i, &now, sizeof now);
-      }
-      if constexpr ((PARTS & HI_PART) != 0) {
-        word4 next;
-        std::memcpy(&next, p.next_hi.data() + i, sizeof next);
-        ch_hi = (was_hi ^ next) & in_run;
-        const word4 now = was_hi ^ ch_hi;
-        std::memcpy(p.hi.data() + i, &now, sizeof now);
-      }
-      was_lo &= in_run;
-      was_hi &= in_run;
-      const word4 now_lo = was_lo ^ ch_lo, now_hi = was_hi ^ ch_hi;
-      cols_lo |= now_lo;
-      cols_hi |= now_hi;
-      were_lo |= was_lo;
-      were_hi |= was_hi;
-      alive_rows |= word{nonzero(now_lo | now_hi)} << r;
-      const unsigned changed = nonzero(ch_lo | ch_hi);
-      if (!changed) continue;
-      changed_rows |= word{changed} << r;
-      any_lo |= ch_lo;
-      any_hi |= ch_hi;
-      // A byte counts at most 16 cells of the two words: each block's counts are added to
-      // the totals at once.
-      __m256i born = _mm256_setzero_si256(), died = _mm256_setzero_si256();
-      if constexpr ((PARTS & LO_PART) != 0) {
-        born = count_bytes(counts, ch_lo & now_lo);
-        died = count_bytes(counts, ch_lo & was_lo);
-      }
-      if constexpr ((PARTS & HI_PART) != 0) {
-        born = _mm256_add_epi8(born, count_bytes(counts, ch_hi & now_hi));
-        died = _mm256_add_epi8(died, count_bytes(counts, ch_hi & was_hi));
-      }
-      births = _mm256_add_epi64(births, _mm256_sad_epu8(born, _mm256_setzero_si256()));
-      deaths = _mm256_add_epi64(deaths, _mm256_sad_epu8(died, _mm256_setzero_si256()));
-      const unsigned to_draw = changed & static_cast<unsigned>(DRAWN >> r);
-      if (!to_draw) continue;
-      // Screen column j is grid column j + 1: the rows move by one, and column 0 goes. Each
-      // line's changed and alive words side by side: rows 0 and 2 of the block in the
-      // halves of pairs0, rows 1 and 3 in those of pairs1.
-      const __m256i c_lo = as_m256((ch_lo >> 1) | (ch_hi << 63)), c_hi = as_m256(ch_hi >> 1);
-      const __m256i a_lo = as_m256((now_lo >> 1) | (now_hi << 63)), a_hi = as_m256(now_hi >> 1);
-      const __m256i lo0 = _mm256_unpacklo_epi64(c_lo, a_lo),
-                    lo1 = _mm256_unpackhi_epi64(c_lo, a_lo);
-      const __m256i hi0 = _mm256_unpacklo_epi64(c_hi, a_hi),
-                    hi1 = _mm256_unpackhi_epi64(c_hi, a_hi);
-      std::uint16_t* const line = line_cells(cells, screen_line(r));
-      constexpr int L = cell_writer::LINE_CELLS;
-      if (to_draw & 1)
-        draw_line<PARTS>(line, _mm256_permute4x64_epi64(lo0, 0x44),
-                         _mm256_permute4x64_epi64(hi0, 0x44), groups, look);
-      if (to_draw & 2)
-        draw_line<PARTS>(line + L, _mm256_permute4x64_epi64(lo1, 0x44),
-                         _mm256_permute4x64_epi64(hi1, 0x44), groups, look);
-      if (to_draw & 4)
-        draw_line<PARTS>(line + 2 * L, _mm256_permute4x64_epi64(lo0, 0xEE),
-                         _mm256_permute4x64_epi64(hi0, 0xEE), groups, look);
-      if (to_draw & 8)
-        draw_line<PARTS>(line + 3 * L, _mm256_permute4x64_epi64(lo1, 0xEE),
-                         _mm256_permute4x64_epi64(hi1, 0xEE), groups, look);
-    }
-  }
-  change_summary sum;
-  // The sums of each lane, births in the low half and deaths in the high.
-  const __m256i both = _mm256_add_epi64(_mm256_unpacklo_epi64(births, deaths),
-                                        _mm256_unpackhi_epi64(births, deaths));
-  const __m128i total =
-      _mm_add_epi64(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1));
-  sum.births = static_cast<int>(_mm_cvtsi128_si64(total));
-  sum.deaths = static_cast<int>(_mm_extract_epi64(total, 1));
-  sum.live_rows = alive_rows;
-  sum.changed_rows = changed_rows;
-  const __m128i cols = or_lanes(cols_lo, cols_hi), were = or_lanes(were_lo, were_hi),
-                any = or_lanes(any_lo, any_hi);
-  sum.cols_lo = static_cast<word>(_mm_cvtsi128_si64(cols));
-  sum.cols_hi = static_cast<word>(_mm_extract_epi64(cols, 1));
-  sum.were_lo = static_cast<word>(_mm_cvtsi128_si64(were));
-  sum.were_hi = static_cast<word>(_mm_extract_epi64(were, 1));
-  sum.changed_lo = static_cast<word>(_mm_cvtsi128_si64(any));
-  sum.changed_hi = static_cast<word>(_mm_extract_epi64(any, 1));
-  return sum;
-}
-
 // Draws sixteen cells from the bytes of src that pick gives each: a cell's alive byte to its
 // first byte and its changed byte to its second, then lifted and blended as draw_group does.
 [[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline void draw_picked(std::uint16_t* cells,
@@ -365,22 +242,22 @@ template <unsigned PARTS, int K>
     draw_picked(cells + 64, high, pick_of(H + 2, H, H + 3, H + 1), l);
 }
 
-// What apply_large gathers over its blocks.
-// (Set up by value-initialisation in apply_large: a constructor of its own would be compiled
+// What apply_runs gathers over its blocks.
+// (Set up by value-initialisation in apply_runs: a constructor of its own would be compiled
 // without the kernel's instruction sets.)
-struct large_sums {
+struct run_sums {
   word4 cols_lo, cols_hi, were_lo, were_hi, any_lo, any_hi;
   __m256i births, deaths;         // the sums of each lane
   __m256i born, died;             // the run's counts of each byte
   word alive_rows, changed_rows;  // bit r: grid row r holds a live cell, changed
 };
 
-// One block of apply_large, rows r to r + 3; PAST_END when the block goes past end, the end
+// One block of apply_runs, rows r to r + 3; PAST_END when the block goes past end, the end
 // of its run, whose rows keep their words (a block within its run needs no mask).
 template <unsigned PARTS, bool PAST_END>
-[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline void large_block(
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline void run_block(
     rows& p, int r, int end, unsigned groups, const line_looks& look, const byte_counts& counts,
-    void* cells, large_sums& s) {
+    void* cells, run_sums& s) {
   // The grid rows of the lines drawn.
   constexpr int FIRST_DRAWN = grid_row(FIRST_COLONY_LINE), END_DRAWN = grid_row(cell_writer::LINES);
   constexpr word DRAWN = ((word{1} << END_DRAWN) - 1) & ~((word{1} << FIRST_DRAWN) - 1);
@@ -422,7 +299,7 @@ template <unsigned PARTS, bool PAST_END>
   s.changed_rows |= word{changed} << r;
   s.any_lo |= ch_lo;
   s.any_hi |= ch_hi;
-  // Births and deaths counted byte by byte and added up a run at a time (apply_large). The
+  // Births and deaths counted byte by byte and added up a run at a time (apply_runs). The
   // high words hold 17 columns: their births and deaths are counted together, births in the
   // low half of each lane and deaths in the high one.
   if constexpr ((PARTS & LO_PART) != 0) {
@@ -469,26 +346,29 @@ template <unsigned PARTS, bool PAST_END>
   if (to_draw & 8) draw_split_line<PARTS, 3>(line + 3 * L, pairs23, high, groups, look);
 }
 
-// A byte of large_sums' counts adds up to 16 cells a block (8 of a low word, 8 of a high one)
+// A byte of run_sums' counts adds up to 16 cells a block (8 of a low word, 8 of a high one)
 // over a run, which lies within the world's rows.
 static_assert((TALL_ROW_LIMIT + LANES) / LANES * 16 <= 255);
 
-// apply_runs for a colony spanning more than LARGE_SPAN_ROWS rows: the same second pass, but
-// the blocks within a run are not masked, and each block's lines are drawn from its words
-// split into even and odd bytes (draw_split_line), which crosses the halves of a vector three
-// times a block instead of eight.
+// Moves the new words of the rows of runs into the grid four rows a block, only in the rows of
+// the run (the rows the last block of a run adds past it keep their words); counts births and
+// deaths by the bits of the changed words byte by byte, added up a run at a time; keeps the
+// summary in vectors, gathered once; and draws the changed visible lines sixteen cells at a
+// time, only in the groups near can change, from each block's words split into even and odd
+// bytes (draw_split_line), which crosses the halves of a vector three times a block instead
+// of eight.
 template <unsigned PARTS>
-[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline change_summary apply_large(
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline change_summary apply_runs(
     rows& p, word runs, unsigned groups, const colony_looks& looks) {
-  large_sums s{};
+  run_sums s{};
   const line_looks look = line_looks_of(looks);
   const byte_counts counts = byte_counts_of();
   void* const cells = looks.cells;
   for (int first, end; take_run(runs, first, end);) {
     int r = first;
     for (; r + LANES <= end; r += LANES)
-      large_block<PARTS, false>(p, r, end, groups, look, counts, cells, s);
-    if (r < end) large_block<PARTS, true>(p, r, end, groups, look, counts, cells, s);
+      run_block<PARTS, false>(p, r, end, groups, look, counts, cells, s);
+    if (r < end) run_block<PARTS, true>(p, r, end, groups, look, counts, cells, s);
     s.births = _mm256_add_epi64(s.births, _mm256_sad_epu8(s.born, _mm256_setzero_si256()));
     s.deaths = _mm256_add_epi64(s.deaths, _mm256_sad_epu8(s.died, _mm256_setzero_si256()));
     s.born = s.died = _mm256_setzero_si256();
@@ -937,14 +817,6 @@ template <unsigned PARTS>
   if (!share_second_byte(looks)) [[unlikely]]
     return apply_any_looks(p, runs, near, looks);
   const unsigned groups = groups_of(near);
-  if (large_span(runs)) switch (parts_of(near)) {
-      case LO_PART:
-        return apply_large<LO_PART>(p, runs, groups, looks);
-      case HI_PART:
-        return apply_large<HI_PART>(p, runs, groups, looks);
-      default:
-        return apply_large<BOTH_PARTS>(p, runs, groups, looks);
-    }
   switch (parts_of(near)) {
     case LO_PART:
       return apply_runs<LO_PART>(p, runs, groups, looks);
