@@ -1,5 +1,7 @@
 // The AVX2 kernel: four rows a vector in both passes (the second moving the next state into
-// the grid, counting and summarising in vectors), changed cells drawn sixteen at a time.
+// the grid, counting and summarising in vectors), changed cells drawn sixteen at a time; a
+// small colony (a glider) made whole in one pass in registers, and a tall, narrow one in a
+// window of 16 columns, sixteen rows a vector.
 // Compiled for its instruction sets function by function (ZOLT_AVX2_TARGET), so that the
 // rest of the file, and the program, runs on any x86-64.
 #include "colony/kernels.h"
@@ -26,8 +28,8 @@ typedef word word4 __attribute__((vector_size(8 * LANES)));
 // vector (window_generation): the columns s + 1 to s + 14 are computed right, each with its
 // neighbours in the window, and with them column 0 when s is 0 (its left neighbour is beyond
 // the world). s is at most 66, whose window ends on the dead border. The start, or -1 when
-// the columns near can change do not fit. A box of a few rows (a glider) is left to the
-// blocks of four rows, which take it sooner.
+// the columns near can change do not fit. A box of a few rows (a glider) is left to
+// small_generation, which takes it sooner.
 constexpr int WINDOW_LAST_START = LAST_GRID_COLUMN + 1 - 15;
 constexpr int WINDOW_MIN_ROWS = 9;
 // The rows from the first of runs to the last. REQUIRES: runs is not 0.
