@@ -439,53 +439,82 @@ struct soup_shard : ::testing::TestWithParam<int> {
   }
 };
 
+// Plants on every kernel's colony and on ref the cells of the box of rows [row0, row0 + rows)
+// and columns [col0, col0 + cols) that rng picks, one in density (cells off the grid are left
+// out), then runs them generations generations, holding each kernel to ref's cells, counts and
+// bounds, and its screen to its cells at the end.
+void expect_kernels_follow(std::vector<std::unique_ptr<kernel_colony>>& colonies, int is_ega,
+                           std::mt19937& rng, unsigned density, int row0, int rows, int col0,
+                           int cols, int generations, const std::string& what) {
+  for (auto& k : colonies)
+    testing::set_up_display(k->con, k->col, is_ega);
+  reference_world ref(colonies.front()->col.row_limit());
+  for (int r = std::max(row0, 0); r < std::min(row0 + rows, ref.rows); ++r)
+    for (int c = std::max(col0, 0); c < std::min(col0 + cols, reference_world::COLS); ++c)
+      if (rng() % density == 0) {
+        ref.at(r, c) = 1;
+        for (auto& k : colonies)
+          k->col.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
+      }
+  for (int g = 0; g < generations; ++g) {
+    ref.step();
+    const cell_bounds want_bounds = ref.bounds();
+    for (auto& k : colonies) {
+      colony& col = k->col;
+      col.step();
+      const char* kernel = col.kernel().name;
+      for (int r = 0; r < ref.rows; ++r) {
+        // A whole row at a time, looking for the cell only when the row differs.
+        bool differs = false;
+        for (int c = 0; c < reference_world::COLS; ++c)
+          differs |= (col.at(r, c).state == CELL_ALIVE) != (ref.at(r, c) != 0);
+        if (differs)
+          for (int c = 0; c < reference_world::COLS; ++c)
+            if ((col.at(r, c).state == CELL_ALIVE) != (ref.at(r, c) != 0))
+              FAIL() << "is_ega " << is_ega << " kernel " << kernel << " " << what << " generation "
+                     << g << " cell " << r << "," << c;
+      }
+      ASSERT_EQ(col.live_count(), ref.live) << kernel << " " << what << " generation " << g;
+      ASSERT_EQ(col.births(), ref.births) << kernel << " " << what << " generation " << g;
+      ASSERT_EQ(col.deaths(), ref.deaths) << kernel << " " << what << " generation " << g;
+      ASSERT_TRUE(same_bounds(col.bounds(), want_bounds))
+          << kernel << " " << what << " generation " << g;
+    }
+  }
+  for (auto& k : colonies) {
+    SCOPED_TRACE(k->col.kernel().name + std::string(" ") + what);
+    expect_screen_shows_grid(k->con, k->col);
+  }
+}
+
 TEST_P(soup_shard, every_kernel_matches_a_full_grid_engine_in_both_modes) {
   const int soups = std::max(1, static_cast<int>(SOUPS_PER_MODE * testing::test_scale()));
   for (int is_ega : {1, 0}) {
     for (int soup = GetParam(); soup < soups; soup += SOUP_SHARDS) {
-      for (auto& k : colonies)
-        testing::set_up_display(k->con, k->col, is_ega);
-      reference_world ref(colonies.front()->col.row_limit());
       std::mt19937 rng(static_cast<unsigned>(soup * 2 + is_ega));
       // Densities from sparse to crowded, so that soups die, settle and boil.
       const unsigned density = 2 + rng() % 6;
-      for (int r = 0; r < ref.rows; ++r)
-        for (int c = 0; c < reference_world::COLS; ++c)
-          if (rng() % density == 0) {
-            ref.at(r, c) = 1;
-            for (auto& k : colonies)
-              k->col.toggle_cell(static_cast<std::int16_t>(r), static_cast<std::int16_t>(c));
-          }
-      for (int g = 0; g < SOUP_GENERATIONS; ++g) {
-        ref.step();
-        const cell_bounds want_bounds = ref.bounds();
-        for (auto& k : colonies) {
-          colony& col = k->col;
-          col.step();
-          const char* kernel = col.kernel().name;
-          for (int r = 0; r < ref.rows; ++r) {
-            // A whole row at a time, looking for the cell only when the row differs.
-            bool differs = false;
-            for (int c = 0; c < reference_world::COLS; ++c)
-              differs |= (col.at(r, c).state == CELL_ALIVE) != (ref.at(r, c) != 0);
-            if (differs)
-              for (int c = 0; c < reference_world::COLS; ++c)
-                if ((col.at(r, c).state == CELL_ALIVE) != (ref.at(r, c) != 0))
-                  FAIL() << "is_ega " << is_ega << " kernel " << kernel << " soup " << soup
-                         << " generation " << g << " cell " << r << "," << c;
-          }
-          ASSERT_EQ(col.live_count(), ref.live)
-              << kernel << " soup " << soup << " generation " << g;
-          ASSERT_EQ(col.births(), ref.births) << kernel << " soup " << soup << " generation " << g;
-          ASSERT_EQ(col.deaths(), ref.deaths) << kernel << " soup " << soup << " generation " << g;
-          ASSERT_TRUE(same_bounds(col.bounds(), want_bounds))
-              << kernel << " soup " << soup << " generation " << g;
-        }
-      }
-      for (auto& k : colonies) {
-        SCOPED_TRACE(k->col.kernel().name);
-        expect_screen_shows_grid(k->con, k->col);
-      }
+      expect_kernels_follow(colonies, is_ega, rng, density, 0, GRID_ROWS, 0, reference_world::COLS,
+                            SOUP_GENERATIONS, "soup " + std::to_string(soup));
+      if (HasFatalFailure() || HasFailure()) return;
+    }
+  }
+}
+
+// Small colonies anywhere: a patch of a few rows and columns at any place, the margins, the
+// last rows, the columns beside the words' boundary and the dead border included, so that
+// the paths a kernel keeps for a glider-sized or a narrow colony meet every edge.
+TEST_P(soup_shard, every_kernel_matches_a_full_grid_engine_on_small_patches) {
+  const int patches = std::max(1, static_cast<int>(SOUPS_PER_MODE / 4 * testing::test_scale()));
+  for (int is_ega : {1, 0}) {
+    for (int patch = GetParam(); patch < patches; patch += SOUP_SHARDS) {
+      std::mt19937 rng(static_cast<unsigned>(0x5EED0000 + patch * 2 + is_ega));
+      const int rows = 2 + static_cast<int>(rng() % 9), cols = 2 + static_cast<int>(rng() % 18);
+      const int row0 = static_cast<int>(rng() % GRID_ROWS) - 2;
+      const int col0 = static_cast<int>(rng() % reference_world::COLS) - 2;
+      expect_kernels_follow(colonies, is_ega, rng, 2 + rng() % 3, row0, rows, col0, cols, 60,
+                            "patch " + std::to_string(patch));
+      if (HasFatalFailure() || HasFailure()) return;
     }
   }
 }
