@@ -244,6 +244,17 @@ template <unsigned PARTS, int K>
     draw_picked(cells + 64, high, pick_of(H + 2, H, H + 3, H + 1), l);
 }
 
+// Moves the next state of one part of the four rows from word i into the grid, in the lanes of
+// in_run; the changes, given was, the words as they were.
+[[gnu::target(ZOLT_AVX2_TARGET), gnu::always_inline]] inline word4 move_in(
+    rows::row_words& grid, const rows::row_words& next_words, int i, word4 was, word4 in_run) {
+  word4 next;
+  std::memcpy(&next, next_words.data() + i, sizeof next);
+  const word4 ch = (was ^ next) & in_run, now = was ^ ch;
+  std::memcpy(grid.data() + i, &now, sizeof now);
+  return ch;
+}
+
 // What apply_runs gathers over its blocks.
 // (Set up by value-initialisation in apply_runs: a constructor of its own would be compiled
 // without the kernel's instruction sets.)
@@ -274,20 +285,8 @@ template <unsigned PARTS, bool PAST_END>
     in_run = reinterpret_cast<word4>(lane < word4{} + static_cast<word>(end - r));
   }
   word4 ch_lo{}, ch_hi{};
-  if constexpr ((PARTS & LO_PART) != 0) {
-    word4 next;
-    std::memcpy(&next, p.next_lo.data() + i, sizeof next);
-    ch_lo = (was_lo ^ next) & in_run;
-    const word4 now = was_lo ^ ch_lo;
-    std::memcpy(p.lo.data() + i, &now, sizeof now);
-  }
-  if constexpr ((PARTS & HI_PART) != 0) {
-    word4 next;
-    std::memcpy(&next, p.next_hi.data() + i, sizeof next);
-    ch_hi = (was_hi ^ next) & in_run;
-    const word4 now = was_hi ^ ch_hi;
-    std::memcpy(p.hi.data() + i, &now, sizeof now);
-  }
+  if constexpr ((PARTS & LO_PART) != 0) ch_lo = move_in(p.lo, p.next_lo, i, was_lo, in_run);
+  if constexpr ((PARTS & HI_PART) != 0) ch_hi = move_in(p.hi, p.next_hi, i, was_hi, in_run);
   was_lo &= in_run;
   was_hi &= in_run;
   const word4 now_lo = was_lo ^ ch_lo, now_hi = was_hi ^ ch_hi;

@@ -82,26 +82,6 @@ struct draw_by_cells16 {
   }
 };
 
-// What the one-pass generation does with a row that changed: counts its births and deaths
-// and draws it, as apply_rows does.
-template <unsigned PARTS>
-[[gnu::always_inline]] inline void changed_row(int& born, int& died, int r, word ch_lo, word ch_hi,
-                                               word now_lo, word now_hi, const draw_looks& looks) {
-  const int changes = std::popcount(ch_lo) + std::popcount(ch_hi);
-  const int births = std::popcount(ch_lo & now_lo) + std::popcount(ch_hi & now_hi);
-  born += births;
-  died += changes - births;
-  const int line = screen_line(r);
-  if (line < FIRST_COLONY_LINE || line >= cell_writer::LINES) return;
-  std::uint16_t* cells = line_cells(looks.cells, line);
-  const word changed_lo = (ch_lo >> 1) | (ch_hi << 63), changed_hi = ch_hi >> 1;
-  const word alive_lo = (now_lo >> 1) | (now_hi << 63), alive_hi = now_hi >> 1;
-  if (changes <= FEW_CHANGES)
-    draw_each(cells, changed_lo, changed_hi, alive_lo, alive_hi, looks);
-  else
-    draw_by_cells16::row<PARTS>(cells, changed_lo, changed_hi, alive_lo, alive_hi, looks);
-}
-
 // Both passes in one, two rows a block: each block's next state is moved into the grid as
 // soon as it is made (the sums of the block after it are already taken from the old rows),
 // and only the rows that changed are counted and drawn one by one. The columns and the
@@ -169,9 +149,11 @@ template <unsigned PARTS>
       any_lo |= ch_lo;
       any_hi |= ch_hi;
       if (changed & 1)
-        changed_row<PARTS>(born, died, r, ch_lo[0], ch_hi[0], now_lo[0], now_hi[0], looks);
+        changed_row<draw_by_cells16, PARTS>(born, died, r, ch_lo[0], ch_hi[0], now_lo[0], now_hi[0],
+                                            looks);
       if (changed & 2)
-        changed_row<PARTS>(born, died, r + 1, ch_lo[1], ch_hi[1], now_lo[1], now_hi[1], looks);
+        changed_row<draw_by_cells16, PARTS>(born, died, r + 1, ch_lo[1], ch_hi[1], now_lo[1],
+                                            now_hi[1], looks);
     }
   }
   if constexpr ((PARTS & LO_PART) == 0) cols_lo = were_lo;

@@ -278,6 +278,28 @@ struct change_summary {
   word changed_lo = 0, changed_hi = 0;  // the columns where a cell changed
 };
 
+// What a second pass does with grid row r when it changed (ch_lo, ch_hi; now_lo and now_hi its
+// new words): counts its births and deaths into born and died, and draws its changed visible
+// cells, one by one when it has few, else through Draw.
+template <class Draw, unsigned PARTS>
+[[gnu::always_inline]] inline void changed_row(int& born, int& died, int r, word ch_lo, word ch_hi,
+                                               word now_lo, word now_hi, const draw_looks& looks) {
+  const int changes = std::popcount(ch_lo) + std::popcount(ch_hi);
+  const int births = std::popcount(ch_lo & now_lo) + std::popcount(ch_hi & now_hi);
+  born += births;
+  died += changes - births;
+  const int line = screen_line(r);
+  if (line < FIRST_COLONY_LINE || line >= cell_writer::LINES) return;
+  // Screen column j is grid column j + 1: the row moves right by one, and column 0 goes.
+  std::uint16_t* cells = line_cells(looks.cells, line);
+  const word changed_lo = (ch_lo >> 1) | (ch_hi << 63), changed_hi = ch_hi >> 1;
+  const word alive_lo = (now_lo >> 1) | (now_hi << 63), alive_hi = now_hi >> 1;
+  if (changes <= FEW_CHANGES)
+    draw_each(cells, changed_lo, changed_hi, alive_lo, alive_hi, looks);
+  else
+    Draw::template row<PARTS>(cells, changed_lo, changed_hi, alive_lo, alive_hi, looks);
+}
+
 // Moves the new words of the parts computed of the rows of runs into the grid and draws the
 // changed visible cells into the writer's cells, a row at a time: one by one when a row has few,
 // else through Draw. Word i is grid row i - ROW_PAD; rows 0 to 2 and column 0 are evaluated but
@@ -304,20 +326,8 @@ template <class Draw, unsigned PARTS>
     sum.changed_rows |= row;
     sum.changed_lo |= ch_lo;
     sum.changed_hi |= ch_hi;
-    const int changes = std::popcount(ch_lo) + std::popcount(ch_hi);
-    const int births = std::popcount(ch_lo & now_lo) + std::popcount(ch_hi & now_hi);
-    sum.births += births;
-    sum.deaths += changes - births;
-    const int line = screen_line(i - ROW_PAD);
-    if (line < FIRST_COLONY_LINE || line >= cell_writer::LINES) continue;
-    // Screen column j is grid column j + 1: the row moves right by one, and column 0 goes.
-    std::uint16_t* cells = line_cells(looks.cells, line);
-    const word changed_lo = (ch_lo >> 1) | (ch_hi << 63), changed_hi = ch_hi >> 1;
-    const word alive_lo = (now_lo >> 1) | (now_hi << 63), alive_hi = now_hi >> 1;
-    if (changes <= FEW_CHANGES)
-      draw_each(cells, changed_lo, changed_hi, alive_lo, alive_hi, looks);
-    else
-      Draw::template row<PARTS>(cells, changed_lo, changed_hi, alive_lo, alive_hi, looks);
+    changed_row<Draw, PARTS>(sum.births, sum.deaths, i - ROW_PAD, ch_lo, ch_hi, now_lo, now_hi,
+                             looks);
   }
   return sum;
 }
